@@ -1,0 +1,15 @@
+// Processor count and CPU features.
+#pragma once
+
+namespace brosk {
+
+// Number of processors the program may use (at least 1). Safe for concurrent use.
+unsigned processor_count();
+// Makes processor_count() return `count` (0 restores the real count). For tests.
+void set_processor_count_override(unsigned count);
+
+// Carry-less multiplication (PCLMULQDQ) and AES instructions; tested once, safe for concurrent use.
+bool cpu_has_clmul();
+bool cpu_has_aes();
+
+}  // namespace brosk
