@@ -191,7 +191,7 @@ constexpr TranslationRow rows[] = {
     {"Right-click → “Show more options” (Shift+F10) → BROSK. The new Windows 11 menu — after installing from MSI",
      "Kliknij prawym przyciskiem myszy → „Pokaż więcej opcji” (Shift+F10) → BROSK. Nowe menu Windows 11 — po instalacji z MSI"},
     {"Same as Windows",
-     "Jak w Windows"},
+     "Jak w systemie Windows"},
     {"Show in Explorer",
      "Pokaż w Eksploratorze"},
     {"Show in the new Windows 11 menu",
