@@ -308,13 +308,25 @@ static IoResult<void> parse_records(std::string_view body, RegNode& root) {
 }
 
 IoResult<RegNode> parse_hive(std::string_view file) {
+  // The header first, so that a file of a newer format is told apart from a damaged one.
+  const std::size_t header_end = file.find('\n');
+  std::string_view header = file.substr(0, header_end);
+  if (header_end == std::string_view::npos || !header.starts_with(magic) || header.size() <= magic.size() ||
+      header[magic.size()] != ' ')
+    return damaged("not a registry hive file");
+  std::uint32_t version = 0;
+  if (!parse_decimal_u32(header.substr(magic.size() + 1), version) || version == 0)
+    return damaged("bad format version");
+  if (version != format_version)
+    return io_fail(IoErrorKind::Unsupported, "the registry hive file has format version " + std::to_string(version) +
+                                                 ", newer than this program");
+
   // The END line: "END " and 16 hex digits and a line break, and nothing after it.
   constexpr std::size_t end_length = 4 + 16 + 1;
-  if (file.size() < end_length || file.back() != '\n') return damaged("the file is cut short");
+  if (file.size() < header_end + 1 + end_length || file.back() != '\n') return damaged("the file is cut short");
   const std::string_view covered = file.substr(0, file.size() - end_length);
   const std::string_view end = file.substr(covered.size());
-  if (!covered.empty() && covered.back() != '\n') return damaged("the file is cut short");
-  if (!end.starts_with("END ")) return damaged("the file is cut short");
+  if (covered.back() != '\n' || !end.starts_with("END ")) return damaged("the file is cut short");
   std::uint64_t stored = 0;
   for (const char c : end.substr(4, 16)) {
     const int v = Cursor::hex_value(c);
@@ -323,18 +335,8 @@ IoResult<RegNode> parse_hive(std::string_view file) {
   }
   if (stored != fnv1a(covered)) return damaged("checksum mismatch");
 
-  Cursor header(covered);
-  if (!header.take(magic) || !header.take(" ")) return damaged("not a registry hive file");
-  const std::size_t line_end = covered.find('\n');
-  const std::string_view version_text = covered.substr(magic.size() + 1, line_end - magic.size() - 1);
-  std::uint32_t version = 0;
-  if (!parse_decimal_u32(version_text, version) || version == 0) return damaged("bad format version");
-  if (version != format_version)
-    return io_fail(IoErrorKind::Unsupported,
-                   "the registry hive file has format version " + std::to_string(version) + ", newer than this program");
-
   RegNode root;
-  BROSK_TRY(parse_records(covered.substr(line_end + 1), root));
+  BROSK_TRY(parse_records(covered.substr(header_end + 1), root));
   return root;
 }
 
