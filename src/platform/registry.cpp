@@ -64,12 +64,16 @@ IoResult<RegNode> load_hive(const std::filesystem::path& file_path) {
   }
   auto length = file->length();
   if (!length) return std::unexpected(std::move(length).error());
-  if (*length > max_hive_size) return io_fail(IoErrorKind::InvalidData, "the registry hive file is damaged: too large");
+  if (*length > max_hive_size)
+    return io_fail(IoErrorKind::InvalidData, file_path.string() + ": the registry hive file is damaged: too large");
   std::string text(static_cast<std::size_t>(*length), '\0');
   auto got = read_full(*file, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()));
   if (!got) return std::unexpected(std::move(got).error());
   text.resize(*got);
-  return registry_detail::parse_hive(text);
+  auto root = registry_detail::parse_hive(text);
+  // Name the file, so that whoever reads the message knows which one to look at.
+  if (!root) return io_fail(root.error().kind(), file_path.string() + ": " + root.error().message());
+  return root;
 }
 
 // An exclusive lock on a hive's lock file, held until destruction. The lock file is never replaced, so the

@@ -272,6 +272,7 @@ TEST_F(Registry, DamagedHiveIsReportedAndLeftAlone) {
     auto read = RegKey::open(RegHive::CurrentUser, "Software\\BROSK\\Preferences");
     ASSERT_FALSE(read);
     EXPECT_EQ(read.error().kind(), c.kind) << read.error().message();
+    EXPECT_NE(read.error().message().find(hive_file("current_user").string()), std::string::npos);
     EXPECT_EQ(key.value("Language").error().kind(), c.kind);
     EXPECT_EQ(key.set_value("Theme", RegValue::string("dark")).error().kind(), c.kind);
     EXPECT_EQ(RegKey::create(RegHive::CurrentUser, "Software\\New").error().kind(), c.kind);
