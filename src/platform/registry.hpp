@@ -1,5 +1,5 @@
 // The system registry, emulated: the current-user and the machine hive, each kept in one file under the
-// registry folder. Every operation reads its hive afresh; every change is a read-modify-write of the whole
+// registry folder (current_user.hive, local_machine.hive, each with a .lock file beside it). Every operation reads its hive afresh; every change is a read-modify-write of the whole
 // hive under an exclusive lock on the hive's lock file, ending in an atomic rename, so that processes and
 // threads sharing a hive never lose each other's changes and a reader always sees a complete hive.
 //
