@@ -1,5 +1,7 @@
 #include "platform/utf16.hpp"
 
+#include "core/utf8.hpp"
+
 namespace brosk {
 
 static constexpr char32_t replacement = 0xFFFD;
@@ -48,7 +50,10 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-std::u16string utf8_to_utf16(std::string_view text) {
+std::u16string utf8_to_utf16(std::string_view bytes) {
+  // Ill-formed input is mended first, so that it is replaced the same way everywhere in the program.
+  const std::string lossy = utf8_lossy(bytes);
+  std::string_view text = lossy;
   std::u16string out;
   out.reserve(text.size());
   while (!text.empty()) {

@@ -37,6 +37,7 @@ TEST_F(LocaleTest, ReadPrefStringWithinTheBufferOf64Units) {
       {"only NULs", RegValue::string("\0\0"s), ""},
       {"a NUL inside stays", RegValue::string("da\0rk"s), "da\0rk"s},
       {"invalid UTF-8", RegValue::string("a\xff"), "a\xEF\xBF\xBD"},
+      {"cut-off sequence", RegValue::string("a\xE2\x82"), "a\xEF\xBF\xBD"},
       {"expandable string", RegValue::expand_string("dark"), std::nullopt},
       {"number", RegValue::dword(1), std::nullopt},
       {"binary", RegValue::binary({'d', 0, 'a', 0}), std::nullopt},
