@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/utf8.hpp"
+#include "platform/fs.hpp"
 
 namespace brosk {
 
@@ -36,8 +37,7 @@ IoResult<void> walk_sorted(const std::filesystem::path& folder, const std::strin
 
 void delete_temp_files(std::vector<std::filesystem::path>& paths) {
   for (const auto& path : paths) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    (void)remove_file(path);
   }
   paths.clear();
 }
