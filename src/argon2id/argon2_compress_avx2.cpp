@@ -9,32 +9,33 @@
 #include <immintrin.h>
 
 #define BROSK_AVX2 __attribute__((target("avx2")))
+#define BROSK_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 namespace brosk {
 namespace {
 
-BROSK_AVX2 inline __m256i blamka(__m256i x, __m256i y) {
+BROSK_AVX2_INLINE __m256i blamka(__m256i x, __m256i y) {
   const __m256i lo = _mm256_mul_epu32(x, y);
   return _mm256_add_epi64(_mm256_add_epi64(x, y), _mm256_add_epi64(lo, lo));
 }
 
-BROSK_AVX2 inline __m256i rotr32(__m256i x) { return _mm256_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)); }
+BROSK_AVX2_INLINE __m256i rotr32(__m256i x) { return _mm256_shuffle_epi32(x, _MM_SHUFFLE(2, 3, 0, 1)); }
 
-BROSK_AVX2 inline __m256i rotr24(__m256i x) {
+BROSK_AVX2_INLINE __m256i rotr24(__m256i x) {
   const __m256i mask = _mm256_setr_epi8(3, 4, 5, 6, 7, 0, 1, 2, 11, 12, 13, 14, 15, 8, 9, 10,  //
                                         3, 4, 5, 6, 7, 0, 1, 2, 11, 12, 13, 14, 15, 8, 9, 10);
   return _mm256_shuffle_epi8(x, mask);
 }
 
-BROSK_AVX2 inline __m256i rotr16(__m256i x) {
+BROSK_AVX2_INLINE __m256i rotr16(__m256i x) {
   const __m256i mask = _mm256_setr_epi8(2, 3, 4, 5, 6, 7, 0, 1, 10, 11, 12, 13, 14, 15, 8, 9,  //
                                         2, 3, 4, 5, 6, 7, 0, 1, 10, 11, 12, 13, 14, 15, 8, 9);
   return _mm256_shuffle_epi8(x, mask);
 }
 
-BROSK_AVX2 inline __m256i rotr63(__m256i x) { return _mm256_xor_si256(_mm256_srli_epi64(x, 63), _mm256_add_epi64(x, x)); }
+BROSK_AVX2_INLINE __m256i rotr63(__m256i x) { return _mm256_xor_si256(_mm256_srli_epi64(x, 63), _mm256_add_epi64(x, x)); }
 
-BROSK_AVX2 inline void mix(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
+BROSK_AVX2_INLINE void mix(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
   a = blamka(a, b);
   d = rotr32(_mm256_xor_si256(d, a));
   c = blamka(c, d);
@@ -46,7 +47,7 @@ BROSK_AVX2 inline void mix(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
 }
 
 // a = words 0..3, b = 4..7, c = 8..11, d = 12..15 of the sixteen the round works on.
-BROSK_AVX2 inline void round(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
+BROSK_AVX2_INLINE void round(__m256i& a, __m256i& b, __m256i& c, __m256i& d) {
   mix(a, b, c, d);
   b = _mm256_permute4x64_epi64(b, _MM_SHUFFLE(0, 3, 2, 1));
   c = _mm256_permute4x64_epi64(c, _MM_SHUFFLE(1, 0, 3, 2));

@@ -11,6 +11,7 @@
 
 #include "argon2id/argon2_block.hpp"
 #include "core/wipe.hpp"
+#include "platform/large_pages.hpp"
 #include "platform/memory_info.hpp"
 #include "platform/system_info.hpp"
 #include "platform/threads.hpp"
@@ -23,7 +24,6 @@ constexpr std::uint32_t kTypeArgon2id = 2;
 constexpr std::uint32_t kOutLength = 32;
 constexpr std::uint32_t kSlices = 4;
 constexpr std::uint32_t kAddressesPerBlock = 128;
-constexpr std::align_val_t kBlockAlignment{64};
 
 struct Le32 {
   std::uint8_t bytes[4];
@@ -140,6 +140,8 @@ void fill_segment(const Matrix& m, std::uint32_t pass, std::uint32_t lane, std::
     const std::uint32_t ref_index = reference_index(m, pass, slice, i, static_cast<std::uint32_t>(pseudo_rand),
                                                     ref_lane == lane);
     const Argon2Block& ref = m.blocks[std::size_t{ref_lane} * m.lane_length + ref_index];
+    // The reference block is a random one far away: ask for all its lines at once.
+    for (int line = 0; line < 16; ++line) __builtin_prefetch(ref.v + 8 * line);
     m.compress(prev, ref, lane_base[j], pass != 0, ws.scratch);
   }
 }
@@ -216,12 +218,16 @@ Argon2idResult argon2id_derive_core(const Argon2idParams& params, ByteView passw
 
   const std::uint32_t block_count = 4 * params.lanes * (params.memory_kib / (4 * params.lanes));
   const std::size_t bytes = std::size_t{block_count} * sizeof(Argon2Block);
+  // Large pages make the random reads of the fill cheaper; they need an array aligned to them.
+  const bool large = bytes >= kLargePageSize;
+  const std::align_val_t alignment{large ? kLargePageSize : alignof(Argon2Block)};
   // No zero fill: the first pass writes every block before anything reads it.
-  auto* blocks = static_cast<Argon2Block*>(::operator new(bytes, kBlockAlignment, std::nothrow));
+  auto* blocks = static_cast<Argon2Block*>(::operator new(bytes, alignment, std::nothrow));
   if (blocks == nullptr) {
     secure_wipe(h0, sizeof h0);
     return std::unexpected(Argon2idError::OutOfMemory);
   }
+  if (large) advise_large_pages(blocks, bytes);
   const Matrix m{blocks,        block_count,         params.passes, params.lanes, block_count / params.lanes,
                  block_count / params.lanes / kSlices, argon2_compress_impl()};
 
@@ -247,7 +253,7 @@ Argon2idResult argon2id_derive_core(const Argon2idParams& params, ByteView passw
   argon2_hprime(out, {ByteView(block_bytes)});
 
   secure_wipe(blocks, bytes);
-  ::operator delete(blocks, kBlockAlignment);
+  ::operator delete(blocks, alignment);
   secure_wipe(&final_block, sizeof final_block);
   secure_wipe(block_bytes, sizeof block_bytes);
   secure_wipe(h0, sizeof h0);
