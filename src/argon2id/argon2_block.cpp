@@ -43,7 +43,6 @@ Argon2CompressFn choose_compress() {
   return argon2_compress_portable;
 }
 
-
 void compress_once(const Argon2Block& x, const Argon2Block& y, Argon2Block& out, bool xor_old) {
   Argon2Block scratch[2];
   argon2_compress_impl()(x, y, out, xor_old, scratch);
