@@ -8,7 +8,7 @@
 
 #include "locales/localized.hpp"
 #include "platform/fs.hpp"
-#include "volumes/utf8_check.hpp"
+#include "core/utf8.hpp"
 
 namespace brosk {
 namespace {
