@@ -1,0 +1,38 @@
+// The flat, ordered list of what a new archive will hold.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/progress/job_progress.hpp"
+#include "core/result.hpp"
+#include "platform/dir_listing.hpp"
+
+namespace brosk {
+
+struct InputEntry {
+  std::filesystem::path source;          // the item on disk
+  std::string name;                      // name in the archive: "/" between levels, none leading/trailing
+  std::uint64_t size = 0;                // from the listing; 0 for a folder
+  std::optional<std::uint64_t> modified; // last-write time as a file time
+  bool is_folder = false;
+};
+
+// One level of a folder, sorted by the names' bytes as unsigned values (a prefix first): case-sensitive,
+// by code point. The first listing error fails it.
+IoResult<std::vector<DirEntry>> read_dir_sorted(const std::filesystem::path& folder);
+
+// Appends everything below the folder, depth first in sorted order, a folder's record before its
+// contents; prefix is the folder's own entry name. Symbolic links and special files (FIFOs, sockets,
+// devices) are neither recorded nor followed nor opened. Tests the cancel flag once per folder, before
+// reading it; the first error (Cancelled included) fails the walk, leaving what was appended.
+IoResult<void> walk_sorted(const std::filesystem::path& folder, const std::string& prefix,
+                           std::vector<InputEntry>& list, const JobProgress& progress);
+
+// Deletes every file of the list, ignoring failures, and empties the list.
+void delete_temp_files(std::vector<std::filesystem::path>& paths);
+
+}  // namespace brosk

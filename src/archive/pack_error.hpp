@@ -1,0 +1,13 @@
+// The pack job's view of a failed .klna writer step.
+#pragma once
+
+#include "actions/archive_error.hpp"
+#include "crypto/klna_error.hpp"
+
+namespace brosk {
+
+// Io holding the cancellation error: Cancelled; other Io: Io; AuthFailed: WrongPassword; Kdf, Damaged and
+// Rng: Klna with the error inside.
+ActionError pack_error_from_result(KlnaError error);
+
+}  // namespace brosk

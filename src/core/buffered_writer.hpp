@@ -1,0 +1,71 @@
+// A writer that collects small writes into one large buffer before they reach the inner writer.
+#pragma once
+
+#include <memory>
+
+#include "core/io.hpp"
+
+namespace brosk {
+
+// Owns its inner writer. Not safe for concurrent use. The buffer is written out by flush(), by a write
+// that does not fit, and (errors ignored) by the destructor; call flush() or into_inner() to see errors.
+template <class Inner>
+class BufferedWriter final : public Writer {
+ public:
+  static constexpr std::size_t default_capacity = 1 << 20;
+
+  explicit BufferedWriter(Inner inner, std::size_t capacity = default_capacity)
+      : inner_(std::move(inner)), buffer_(new std::uint8_t[capacity]), capacity_(capacity) {}
+  ~BufferedWriter() override {
+    if (buffer_) (void)flush_buffer();
+  }
+  BufferedWriter(BufferedWriter&&) noexcept = default;
+  BufferedWriter& operator=(BufferedWriter&&) noexcept = default;
+
+  // Buffers what fits; otherwise writes the buffer out first, and a write as large as the buffer goes
+  // straight to the inner writer.
+  IoResult<std::size_t> write(std::span<const std::uint8_t> data) override {
+    if (used_ + data.size() > capacity_) BROSK_TRY(flush_buffer());
+    if (data.size() >= capacity_) {
+      BROSK_TRY(write_all(inner_, data));
+      return data.size();
+    }
+    std::copy(data.begin(), data.end(), buffer_.get() + used_);
+    used_ += data.size();
+    return data.size();
+  }
+
+  // Writes the buffer out and flushes the inner writer.
+  IoResult<void> flush() override {
+    BROSK_TRY(flush_buffer());
+    return inner_.flush();
+  }
+
+  Inner& inner() { return inner_; }
+
+  // Flushes and hands back the inner writer; on failure the error, with this writer left as it was
+  // (its destructor will not retry the buffered bytes: they are dropped).
+  IoResult<Inner> into_inner() {
+    if (auto flushed = flush(); !flushed) {
+      used_ = 0;
+      return std::unexpected(std::move(flushed).error());
+    }
+    buffer_.reset();
+    return std::move(inner_);
+  }
+
+ private:
+  IoResult<void> flush_buffer() {
+    if (used_ == 0) return {};
+    const std::size_t n = used_;
+    used_ = 0;
+    return write_all(inner_, std::span<const std::uint8_t>(buffer_.get(), n));
+  }
+
+  Inner inner_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t capacity_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace brosk

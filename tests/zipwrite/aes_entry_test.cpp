@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <openssl/evp.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "support/test_support.hpp"
+#include "zipwrite/aes_entry.hpp"
+
+namespace brosk {
+namespace {
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string hex(std::span<const std::uint8_t> bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  for (std::uint8_t b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> unhex(std::string_view text) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(std::stoi(std::string(text.substr(i, 2)), nullptr, 16)));
+  return out;
+}
+
+constexpr Salt16 fixed_salt = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+std::vector<std::uint8_t> encrypt_in_pieces(std::vector<std::uint8_t> data, std::vector<std::size_t> cuts,
+                                            AesAuthCode& code) {
+  auto writer = winzip_aes_keys(bytes_of("secret"), fixed_salt);
+  EXPECT_TRUE(writer);
+  std::size_t at = 0;
+  for (std::size_t cut : cuts) {
+    aes_entry_encrypt(*writer, std::span(data).subspan(at, cut - at));
+    at = cut;
+  }
+  aes_entry_encrypt(*writer, std::span(data).subspan(at));
+  code = aes_entry_finish(std::move(*writer));
+  return data;
+}
+
+TEST(AesEntry, CiphertextAndCodeDoNotDependOnHowDataIsCut) {
+  const auto plain = test::random_bytes(5000, 7);
+  AesAuthCode whole_code{}, cut_code{}, bytewise_code{};
+  const auto whole = encrypt_in_pieces(plain, {}, whole_code);
+  const auto cut = encrypt_in_pieces(plain, {5, 25, 1024, 1039, 4097}, cut_code);
+  std::vector<std::size_t> every_byte;
+  for (std::size_t i = 1; i < 200; ++i) every_byte.push_back(i);
+  const auto bytewise = encrypt_in_pieces(plain, every_byte, bytewise_code);
+  EXPECT_EQ(whole, cut);
+  EXPECT_EQ(whole, bytewise);
+  EXPECT_EQ(whole_code, cut_code);
+  EXPECT_EQ(whole_code, bytewise_code);
+  EXPECT_NE(whole, plain);
+}
+
+// Python's hashlib is an independent oracle for the key derivation and the code.
+TEST(AesEntry, KeysVerificationAndCodeMatchAnIndependentOracle) {
+  BROSK_REQUIRE_TOOL("python3");
+  const auto plain = test::random_bytes(100, 3);
+  AesAuthCode code{};
+  const auto cipher = encrypt_in_pieces(plain, {}, code);
+  auto writer = winzip_aes_keys(bytes_of("secret"), fixed_salt);
+  ASSERT_TRUE(writer);
+
+  const std::string script =
+      "import hashlib,hmac,sys\n"
+      "d=hashlib.pbkdf2_hmac('sha1',b'secret',bytes.fromhex(sys.argv[1]),1000,66)\n"
+      "print(d[:32].hex(), d[64:66].hex(), hmac.new(d[32:64],bytes.fromhex(sys.argv[2]),'sha1').digest()[:10].hex())\n";
+  const auto run = test::run_tool({"python3", "-c", script, hex(fixed_salt), hex(cipher)});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  const std::string aes_key = run.output.substr(0, 64);
+  EXPECT_EQ(run.output.substr(65, 4), hex(writer->verification()));
+  EXPECT_EQ(run.output.substr(70, 20), hex(code));
+
+  // The first keystream block is AES-256 of the counter value 1 written little-endian.
+  const auto key = unhex(aes_key);
+  std::uint8_t one[16] = {1};
+  std::uint8_t block[16];
+  int len = 0;
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  EVP_EncryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, key.data(), nullptr);
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  EVP_EncryptUpdate(ctx, block, &len, one, 16);
+  EVP_CIPHER_CTX_free(ctx);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(cipher[i], plain[i] ^ block[i]) << i;
+}
+
+TEST(AesEntry, EmptyEntryCodeIsHmacOfTheEmptyMessage) {
+  BROSK_REQUIRE_TOOL("python3");
+  AesAuthCode code{};
+  encrypt_in_pieces({}, {}, code);
+  const std::string script =
+      "import hashlib,hmac,sys\n"
+      "d=hashlib.pbkdf2_hmac('sha1',b'secret',bytes.fromhex(sys.argv[1]),1000,66)\n"
+      "print(hmac.new(d[32:64],b'','sha1').digest()[:10].hex())\n";
+  const auto run = test::run_tool({"python3", "-c", script, hex(fixed_salt)});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(run.output.substr(0, 20), hex(code));
+}
+
+TEST(AesEntry, EachSaltGivesOtherKeys) {
+  auto salt_a = random_salt16();
+  auto salt_b = random_salt16();
+  ASSERT_TRUE(salt_a && salt_b);
+  EXPECT_NE(*salt_a, *salt_b);
+  auto a = winzip_aes_keys(bytes_of("pw"), *salt_a);
+  auto b = winzip_aes_keys(bytes_of("pw"), *salt_b);
+  ASSERT_TRUE(a && b);
+  std::vector<std::uint8_t> data_a(64, 0x55), data_b(64, 0x55);
+  aes_entry_encrypt(*a, data_a);
+  aes_entry_encrypt(*b, data_b);
+  EXPECT_NE(data_a, data_b);
+}
+
+// A one-entry AE-2 archive assembled by hand around our encryption, for outside readers.
+std::vector<std::uint8_t> one_entry_aes_zip(const std::string& name, const std::vector<std::uint8_t>& plain,
+                                            std::string_view password) {
+  auto writer = winzip_aes_keys(bytes_of(password), fixed_salt);
+  std::vector<std::uint8_t> data(fixed_salt.begin(), fixed_salt.end());
+  data.insert(data.end(), writer->verification().begin(), writer->verification().end());
+  std::vector<std::uint8_t> cipher = plain;
+  aes_entry_encrypt(*writer, cipher);
+  data.insert(data.end(), cipher.begin(), cipher.end());
+  const AesAuthCode code = aes_entry_finish(std::move(*writer));
+  data.insert(data.end(), code.begin(), code.end());
+
+  std::vector<std::uint8_t> out;
+  auto u16 = [&](unsigned v) { out.push_back(v & 0xFF); out.push_back((v >> 8) & 0xFF); };
+  auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
+  auto extra = [&] { u16(0x9901); u16(7); u16(2); out.push_back('A'); out.push_back('E'); out.push_back(3); u16(0); };
+  const std::uint32_t dos_time = (12u << 11), dos_date = ((2024u - 1980) << 9) | (5 << 5) | 17;
+  u32(0x04034b50); u16(51); u16(1); u16(99); u16(dos_time); u16(dos_date); u32(0);
+  u32(static_cast<std::uint32_t>(data.size())); u32(static_cast<std::uint32_t>(plain.size()));
+  u16(static_cast<unsigned>(name.size())); u16(11);
+  out.insert(out.end(), name.begin(), name.end()); extra();
+  out.insert(out.end(), data.begin(), data.end());
+  const auto cd_start = static_cast<std::uint32_t>(out.size());
+  u32(0x02014b50); u16(63); u16(51); u16(1); u16(99); u16(dos_time); u16(dos_date); u32(0);
+  u32(static_cast<std::uint32_t>(data.size())); u32(static_cast<std::uint32_t>(plain.size()));
+  u16(static_cast<unsigned>(name.size())); u16(11); u16(0); u16(0); u16(0); u32(0); u32(0);
+  out.insert(out.end(), name.begin(), name.end()); extra();
+  const auto cd_size = static_cast<std::uint32_t>(out.size()) - cd_start;
+  u32(0x06054b50); u16(0); u16(0); u16(1); u16(1); u32(cd_size); u32(cd_start); u16(0);
+  return out;
+}
+
+TEST(AesEntry, OutsideReadersDecryptAnEntryWeWrote) {
+  BROSK_REQUIRE_TOOL("7zz");
+  BROSK_REQUIRE_TOOL("bsdtar");
+  test::TempDir dir;
+  const auto plain = test::compressible_bytes(70000, 5);
+  test::write_file(dir / "aes.zip", one_entry_aes_zip("doc.txt", plain, "pässwörd"));
+
+  const auto seven = test::run_tool({"7zz", "x", "-y", "-ppässwörd", "-o" + (dir / "7z").string(),
+                                     (dir / "aes.zip").string()});
+  ASSERT_EQ(seven.exit_code, 0) << seven.output;
+  EXPECT_EQ(test::read_file(dir / "7z" / "doc.txt"), plain);
+
+  std::filesystem::create_directories(dir / "bsd");
+  const auto bsd = test::run_tool({"bsdtar", "-x", "--passphrase", "pässwörd", "-f", (dir / "aes.zip").string()},
+                                  dir / "bsd");
+  ASSERT_EQ(bsd.exit_code, 0) << bsd.output;
+  EXPECT_EQ(test::read_file(dir / "bsd" / "doc.txt"), plain);
+
+  const auto wrong = test::run_tool({"7zz", "t", "-pwrong", (dir / "aes.zip").string()});
+  EXPECT_NE(wrong.exit_code, 0);
+}
+
+}  // namespace
+}  // namespace brosk
