@@ -230,8 +230,9 @@ ZipResult<ZipArchive> ZipArchive::open(SeekReader& stream) {
 
 ZipResult<void> ZipArchive::read_central_directory(std::uint64_t offset, std::uint64_t size, std::uint64_t count) {
   BufferedRange cd(*stream_, offset, size);
-  // count was checked against size / 46, and size against the archive's length.
-  entries_.reserve(static_cast<std::size_t>(count));
+  // count was checked against size / 46 and size against the archive's length; still, the vector grows
+  // with the headers actually read, so a huge sparse file cannot reserve memory by its count alone.
+  entries_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 16)));
   std::array<std::uint8_t, central_header_size> h{};
   std::vector<std::uint8_t> extra;
   for (std::uint64_t i = 0; i < count; ++i) {

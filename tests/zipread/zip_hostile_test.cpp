@@ -190,6 +190,33 @@ TEST(ZipHostile, CommentWithFalseEndRecordAndStubPrefix) {
   }
 }
 
+TEST(ZipHostile, EntryFieldsAsStoredAndEmptyArchive) {
+  RawEntry raw_name = stored_entry(std::string("\x8f\xe0\xa8.txt"), {'1'});
+  RawEntry utf8 = stored_entry("\xd0\xbf.txt", {'2', '3'});
+  utf8.flags = zip_flag_utf8;
+  auto zip = build_zip({raw_name, utf8});
+  MemoryReader r(zip);
+  auto a = open_bytes(r);
+  ASSERT_TRUE(a) << a.error().message();
+  const auto& e = a->entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(entry_name(e[0]), raw_name.name);
+  EXPECT_FALSE(e[0].utf8);
+  EXPECT_TRUE(e[1].utf8);
+  EXPECT_EQ(e[1].dos_time, 0x6000);
+  EXPECT_EQ(e[1].dos_date, 0x5a21);
+  EXPECT_EQ(e[1].crc32, utf8.crc);
+  EXPECT_EQ(e[1].compressed_size, 2u);
+  EXPECT_EQ(e[1].local_header_offset, 30u + raw_name.name.size() + 1);
+  EXPECT_EQ(*a->data_offset(1), e[1].local_header_offset + 30 + utf8.name.size());
+
+  auto empty = build_zip({});
+  MemoryReader er(empty);
+  auto ea = open_bytes(er);
+  ASSERT_TRUE(ea) << ea.error().message();
+  EXPECT_TRUE(ea->entries().empty());
+}
+
 // A stream that fails with the Cancelled error once `budget` bytes have been read.
 class CancellingReader final : public SeekReader {
  public:
