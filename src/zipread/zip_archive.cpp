@@ -184,7 +184,10 @@ IoResult<std::size_t> RangeReader::read(std::span<std::uint8_t> buf) {
   auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), remaining_));
   auto n = stream_->read(buf.first(want));
   if (!n) return n;
-  if (*n == 0) return io_fail(IoErrorKind::UnexpectedEof, "the archive ends inside an entry's data");
+  if (*n == 0) {
+    remaining_ = 0;
+    return 0;
+  }
   pos_ += *n;
   remaining_ -= *n;
   return n;

@@ -15,7 +15,8 @@ namespace brosk {
 
 // A reader over one byte range of a SeekReader. It seeks before a read whenever the stream was moved
 // elsewhere, so several ranges of one stream may be read in turn (never concurrently). Errors of the
-// stream pass through unchanged; a stream that ends inside the range gives UnexpectedEof.
+// stream pass through unchanged; a stream that ends inside the range ends the range there (fewer bytes;
+// the entry's decoder then reports its data as cut short).
 class RangeReader final : public Reader {
  public:
   RangeReader(SeekReader& stream, std::uint64_t start, std::uint64_t size)

@@ -256,6 +256,38 @@ TEST(ZipHostile, CancelledStreamErrorStaysRecognisable) {
   EXPECT_TRUE(is_cancelled(*d.error().io_error()));
 }
 
+// A stream whose data stops before its stated length once `cut` is set (a file cut after opening).
+class CutReader final : public SeekReader {
+ public:
+  explicit CutReader(std::span<const std::uint8_t> data) : data_(data), inner_(data) {}
+  IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
+    std::size_t pos = inner_.position();
+    if (pos >= cut) return 0;
+    return inner_.read(buf.first(std::min(buf.size(), cut - pos)));
+  }
+  IoResult<std::uint64_t> seek(std::uint64_t offset) override { return inner_.seek(offset); }
+  IoResult<std::uint64_t> length() override { return data_.size(); }
+  std::uint64_t position() const override { return inner_.position(); }
+  std::size_t cut = SIZE_MAX;
+
+ private:
+  std::span<const std::uint8_t> data_;
+  MemoryReader inner_;
+};
+
+TEST(ZipHostile, StreamEndingInsideEntryDataIsInvalidData) {
+  auto zip = build_zip({stored_entry("a.bin", random_bytes(5000, 1)), deflated_entry("b.txt", compressible_bytes(90000, 2))});
+  CutReader r(zip);
+  auto a = ZipArchive::open(r);
+  ASSERT_TRUE(a) << a.error().message();
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    r.cut = static_cast<std::size_t>(*a->data_offset(i) + a->entries()[i].compressed_size / 2);
+    EXPECT_TRUE(is_invalid_data(decode(*a, i)));
+    r.cut = SIZE_MAX;
+  }
+}
+
 // Every truncation and many byte changes of a small archive: any outcome but a crash or a hang.
 TEST(ZipHostile, TruncatedAndMutatedArchivesNeverCrash) {
   auto text = compressible_bytes(3000, 6);
