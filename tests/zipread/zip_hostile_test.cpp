@@ -315,5 +315,47 @@ TEST(ZipHostile, TruncatedAndMutatedArchivesNeverCrash) {
   }
 }
 
+// Damaged data in every method's stream: decoding fails or gives exactly the declared size, never more,
+// and never crashes or hangs.
+TEST(ZipHostile, MutatedMethodStreamsNeverCrash) {
+  BROSK_REQUIRE_TOOL("7zz");
+  TempDir dir;
+  write_file(dir / "t.txt", compressible_bytes(30000, 7));
+  std::uint64_t seed = 99;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::size_t>(seed >> 33);
+  };
+  for (std::string mm : {"Deflate", "Deflate64", "BZip2", "LZMA", "XZ"}) {
+    for (bool aes : {false, true}) {
+      SCOPED_TRACE(mm + (aes ? " AES" : ""));
+      auto zip = dir / (mm + (aes ? "-aes" : "") + ".zip");
+      std::vector<std::string> argv{"7zz", "a", "-tzip", "-mm=" + mm, zip.string(), "t.txt"};
+      if (aes) argv.insert(argv.end(), {"-pk", "-mem=AES128"});
+      ASSERT_EQ(run_tool(argv, dir.path()).exit_code, 0);
+      auto good = read_file(zip);
+      std::uint64_t start = 0, size = 0;
+      {
+        MemoryReader r(good);
+        auto a = ZipArchive::open(r);
+        ASSERT_TRUE(a);
+        start = *a->data_offset(0);
+        size = a->entries()[0].compressed_size;
+      }
+      for (int round = 0; round < 300; ++round) {
+        auto bytes = good;
+        for (int k = 0; k < 1 + round % 3; ++k) bytes[start + next() % size] ^= static_cast<std::uint8_t>(1 + next() % 255);
+        MemoryReader r(bytes);
+        auto a = ZipArchive::open(r);
+        ASSERT_TRUE(a);
+        auto d = decode_entry(*a, 0, aes ? std::optional<std::string>("k") : std::nullopt);
+        if (d) {
+          EXPECT_EQ(d->size(), a->entries()[0].uncompressed_size);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brosk::test
