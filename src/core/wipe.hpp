@@ -10,8 +10,8 @@ namespace brosk {
 // Overwrites the bytes with zeros; never removed by the optimiser.
 void secure_wipe(void* data, std::size_t size);
 
-template <class T>
-void secure_wipe(std::span<T> data) {
+template <class T, std::size_t N>
+void secure_wipe(std::span<T, N> data) {
   secure_wipe(data.data(), data.size_bytes());
 }
 

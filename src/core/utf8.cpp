@@ -1,0 +1,62 @@
+#include "core/utf8.hpp"
+
+#include <cstdint>
+
+namespace brosk {
+
+// Examines the sequence at the start of s (not empty). Returns its length when it is well-formed, else 0
+// with `prefix` set to the length of its longest start that could still have begun a well-formed
+// sequence (at least 1): that start is replaced by one U+FFFD, as Unicode recommends.
+static std::size_t sequence_length(std::string_view s, std::size_t& prefix) {
+  const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(s[i]); };
+  const std::uint8_t c = b(0);
+  prefix = 1;
+  if (c < 0x80) return 1;
+  std::size_t n;
+  std::uint8_t lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c == 0xE0) { n = 3; lo = 0xA0; }
+  else if (c >= 0xE1 && c <= 0xEC) n = 3;
+  else if (c == 0xED) { n = 3; hi = 0x9F; }
+  else if (c >= 0xEE && c <= 0xEF) n = 3;
+  else if (c == 0xF0) { n = 4; lo = 0x90; }
+  else if (c >= 0xF1 && c <= 0xF3) n = 4;
+  else if (c == 0xF4) { n = 4; hi = 0x8F; }
+  else return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    if (i >= s.size()) return 0;
+    const std::uint8_t first_lo = i == 1 ? lo : 0x80, first_hi = i == 1 ? hi : 0xBF;
+    if (b(i) < first_lo || b(i) > first_hi) return 0;
+    prefix = i + 1;
+  }
+  return n;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t prefix = 0;
+  while (!bytes.empty()) {
+    const std::size_t n = sequence_length(bytes, prefix);
+    if (n == 0) return false;
+    bytes.remove_prefix(n);
+  }
+  return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t prefix = 0;
+  while (!bytes.empty()) {
+    const std::size_t n = sequence_length(bytes, prefix);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      bytes.remove_prefix(prefix);
+    } else {
+      out.append(bytes.substr(0, n));
+      bytes.remove_prefix(n);
+    }
+  }
+  return out;
+}
+
+}  // namespace brosk

@@ -1,0 +1,14 @@
+// UTF-8 checks and lossy conversion of raw bytes (file names, archive names) to text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brosk {
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+// The bytes as text: every ill-formed sequence becomes U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace brosk

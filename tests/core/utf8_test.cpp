@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "core/file_time.hpp"
+#include "core/utf8.hpp"
+
+namespace brosk {
+namespace {
+
+TEST(Utf8, ValidityAndLossyConversion) {
+  struct Case {
+    std::string_view bytes;
+    bool valid;
+    std::string_view lossy;
+  };
+  const Case cases[] = {
+      {"plain.txt", true, "plain.txt"},
+      {"звіт.pdf", true, "звіт.pdf"},
+      {"\xF0\x9F\x93\xA6", true, "\xF0\x9F\x93\xA6"},
+      {"a\x80z", false, "a\xEF\xBF\xBDz"},
+      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},      // overlong "/"
+      {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate
+      {"\xE2\x82", false, "\xEF\xBF\xBD"},                  // cut short
+      {"\xF4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(utf8_lossy(c.bytes), c.lossy) << c.bytes;
+  }
+}
+
+TEST(FileTime, UnixConversions) {
+  static_assert(file_time_from_unix(0) == 116444736000000000ULL);
+  static_assert(file_time_from_unix(1, 500) == 116444736010000005ULL);
+  static_assert(unix_seconds_from_file_time(116444736010000005ULL) == 1);
+  static_assert(file_time_from_unix(-11644473601) == 0);
+  EXPECT_EQ(unix_seconds_from_file_time(0), -11644473600);
+}
+
+}  // namespace
+}  // namespace brosk
