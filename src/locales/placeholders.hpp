@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/io_error.hpp"
+#include "core/utf8.hpp"
 #include "locales/localized.hpp"
 
 namespace brosk {
@@ -18,7 +19,8 @@ namespace brosk {
 inline std::string display_text(std::string_view text) { return std::string(text); }
 inline std::string display_text(const std::string& text) { return text; }
 inline std::string display_text(const char* text) { return text; }
-inline std::string display_text(const std::filesystem::path& path) { return path.string(); }
+// A path's bytes as text; bytes that are not UTF-8 show as U+FFFD.
+inline std::string display_text(const std::filesystem::path& path) { return utf8_lossy(path.native()); }
 inline std::string display_text(const IoError& error) { return error.message(); }
 template <std::integral T>
   requires(!std::same_as<T, bool> && !std::same_as<T, char>)

@@ -32,7 +32,7 @@ std::string_view hive_stem(RegHive hive) {
   return hive == RegHive::LocalMachine ? "local_machine" : "current_user";
 }
 
-std::string non_empty_env(const char* name) {
+std::string env_or_empty(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::string(value) : std::string();
 }
@@ -161,12 +161,12 @@ IoResult<RegNode*> find_key(RegNode& root, std::string_view path) {
 }  // namespace
 
 IoResult<std::filesystem::path> registry_folder() {
-  if (const std::string root = non_empty_env("BROSK_ROOT"); !root.empty())
+  if (const std::string root = env_or_empty("BROSK_ROOT"); !root.empty())
     return std::filesystem::path(root) / "registry";
   // A relative XDG_CONFIG_HOME is invalid by its own rules and is ignored.
-  if (const std::string config = non_empty_env("XDG_CONFIG_HOME"); !config.empty() && config.front() == '/')
+  if (const std::string config = env_or_empty("XDG_CONFIG_HOME"); !config.empty() && config.front() == '/')
     return std::filesystem::path(config) / "brosk" / "registry";
-  std::string home = non_empty_env("HOME");
+  std::string home = env_or_empty("HOME");
   if (home.empty()) {
     struct passwd entry {};
     struct passwd* found = nullptr;
@@ -182,7 +182,7 @@ IoResult<std::filesystem::path> registry_folder() {
 bool registry_elevated() {
   const int state = elevated_switch.load(std::memory_order_relaxed);
   if (state >= 0) return state == 1;
-  return non_empty_env("BROSK_ELEVATED") == "1";
+  return env_or_empty("BROSK_ELEVATED") == "1";
 }
 
 void set_registry_elevated(std::optional<bool> elevated) {

@@ -43,6 +43,7 @@ TEST(FillPlaceholders, TakesAnyDisplayableValue) {
   EXPECT_EQ(fill_placeholders("{0}", std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
   EXPECT_EQ(fill_placeholders("{0} {1}", std::int64_t{-3}, std::string("text")), "-3 text");
   EXPECT_EQ(fill_placeholders("missing: {0}", std::filesystem::path("/tmp/a b/c.zip")), "missing: /tmp/a b/c.zip");
+  EXPECT_EQ(fill_placeholders("{0}", std::filesystem::path("/tmp/\xff.zip")), "/tmp/\xEF\xBF\xBD.zip");
   EXPECT_EQ(fill_placeholders("{0}: {1}", "I/O error", os_error(ENOENT)),
             "I/O error: No such file or directory (os error 2)");
   EXPECT_EQ(fill_placeholders("no values {0}"), "no values {0}");
