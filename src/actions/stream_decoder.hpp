@@ -3,6 +3,7 @@
 // kind, and to decode TAR archives and single compressed files during extraction.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,8 @@ namespace brosk {
 class DecoderSource {
  public:
   DecoderSource(Reader& borrowed) : reader_(&borrowed) {}  // NOLINT: implicit on purpose
-  DecoderSource(std::unique_ptr<Reader> owned) : owned_(std::move(owned)), reader_(owned_.get()) {}  // NOLINT
+  template <std::derived_from<Reader> R>
+  DecoderSource(std::unique_ptr<R> owned) : owned_(std::move(owned)), reader_(owned_.get()) {}  // NOLINT
   Reader& reader() { return *reader_; }
 
  private:

@@ -139,10 +139,10 @@ IoResult<std::unique_ptr<Reader>> make_raw_lzma_decoder(DecoderSource source) {
   options.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
   options.ext_size_low = static_cast<std::uint32_t>(unpacked_size);
   options.ext_size_high = static_cast<std::uint32_t>(unpacked_size >> 32);
+  if (options.lc + options.lp > LZMA_LCLP_MAX)
+    return io_fail(IoErrorKind::Unsupported, "lzma: literal context and position bits above 4 are not supported");
   const std::array<lzma_filter, 2> filters{{{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}}};
   const lzma_ret ret = lzma_raw_decoder(&decoder->stream(), filters.data());
-  if (ret == LZMA_OPTIONS_ERROR && options.lc + options.lp > LZMA_LCLP_MAX)
-    return io_fail(IoErrorKind::Unsupported, "lzma: literal context and position bits above 4 are not supported");
   if (ret != LZMA_OK) return std::unexpected(lzma_error("lzma", ret));
   return std::unique_ptr<Reader>(std::move(decoder));
 }
