@@ -6,7 +6,23 @@
 #include <vector>
 
 #include "actions/archive_kind.hpp"
+#include "actions/kind_detection.hpp"
 #include "support/test_support.hpp"
+
+namespace brosk {
+
+// Readable failure output: "(Tar, Gzip)" rather than raw bytes.
+inline void PrintTo(const DetectedKind& kind, std::ostream* os) {
+  static constexpr const char* archives[] = {"SevenZip", "Rar", "Tar", "Compressed", "Cab", "Lzh",
+                                             "Iso",      "Arj", "Klna", "Zip",       "?",   "Unknown"};
+  static constexpr const char* streams[] = {"Gzip", "Bzip2", "Xz", "Lzma", "Lzip", "Zstd", "Lz4"};
+  const auto a = static_cast<unsigned>(kind.archive);
+  const auto s = static_cast<unsigned>(kind.stream);
+  *os << "(" << (a < std::size(archives) ? archives[a] : "?") << ", "
+      << (s < std::size(streams) ? streams[s] : kind.stream == StreamKind::None ? "None" : "?") << ")";
+}
+
+}  // namespace brosk
 
 namespace brosk::test {
 
