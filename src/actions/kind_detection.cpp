@@ -97,7 +97,7 @@ DetectedKind kind_of_file(const std::filesystem::path& file) {
   if (is_klna_file(file)) return {ArchiveKind::Klna, StreamKind::None};
   if (has_zip_signature(file)) return {ArchiveKind::Zip, StreamKind::None};
 
-  const std::string_view name(file.filename().native());
+  const std::filesystem::path name = file.filename();
   auto opened = File::open_read(file);
   if (!opened) return unknown;
   File& input = *opened;
@@ -121,7 +121,7 @@ DetectedKind kind_of_file(const std::filesystem::path& file) {
     return kind(ArchiveKind::Iso);
   if (is_tar_header(bytes)) return kind(ArchiveKind::Tar);
 
-  const StreamKind stream = detect_stream_kind(bytes, name);
+  const StreamKind stream = detect_stream_kind(bytes, name.native());
   if (stream == StreamKind::None) return unknown;
   const bool inner_tar = holds_tar(stream, input);
   if (!input.seek(0)) return unknown;
