@@ -5,11 +5,13 @@
 #include <array>
 #include <memory>
 
+#include "actions/archive_error.hpp"
 #include "actions/kind_detection.hpp"
 #include "core/progress/cancelled.hpp"
 #include "core/progress/job_progress.hpp"
 #include "platform/file.hpp"
 #include "stream_fixtures.hpp"
+#include "volumes/progress_reader.hpp"
 
 namespace brosk {
 namespace {
@@ -37,22 +39,23 @@ IoResult<std::vector<std::uint8_t>> decode_bytes(StreamKind kind, const std::vec
   return decode_all(**decoder, chunk);
 }
 
-// Like the extraction's progress reader: every read first tests the cancel flag. The flag is raised
-// on read number `cancel_at` (counting from 0), as a user would while the job runs.
-class CancellingReader final : public Reader {
+// Raises the cancel flag during its read number `raise_at` (counting from 0), as a user would while the
+// job runs; the data still passes. A negative number raises it before the first read.
+class CancelRaisingReader final : public Reader {
  public:
-  CancellingReader(Reader& inner, JobProgress& progress, int cancel_at)
-      : inner_(inner), progress_(progress), cancel_at_(cancel_at) {}
+  CancelRaisingReader(Reader& inner, JobProgress& progress, int raise_at)
+      : inner_(inner), progress_(progress), raise_at_(raise_at) {
+    if (raise_at < 0) progress_.request_cancel();
+  }
   IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
-    if (reads_++ == cancel_at_) progress_.request_cancel();
-    BROSK_TRY(progress_.check_cancel());
+    if (reads_++ == raise_at_) progress_.request_cancel();
     return inner_.read(buf);
   }
 
  private:
   Reader& inner_;
   JobProgress& progress_;
-  int cancel_at_;
+  int raise_at_;
   int reads_ = 0;
 };
 
@@ -166,20 +169,21 @@ TEST_P(StreamDecoderTest, CorruptedByteIsAClearError) {
   EXPECT_TRUE(decoded.error().message().starts_with(format_name(codec.kind))) << decoded.error().message();
 }
 
-TEST_P(StreamDecoderTest, CancellationFromTheSourceComesOutAsCancelled) {
+TEST_P(StreamDecoderTest, CancellationThroughTheDecoderIsRecognisedAtTheTop) {
   const Codec& codec = GetParam();
   const auto packed = test::compressed_bytes(codec, dir_, "x", test::mixed_payload(100000, 300000, 6));
-  for (const int cancel_at : {0, 1, 2}) {
+  for (const int raise_at : {-1, 0, 1}) {
     MemoryReader memory(packed);
     JobProgress progress;
-    CancellingReader source(memory, progress, cancel_at);
-    auto decoder = open_stream_decoder(codec.kind, source);
-    IoResult<std::vector<std::uint8_t>> decoded = decoder ? decode_all(**decoder, 4096)
-                                                          : IoResult<std::vector<std::uint8_t>>(
-                                                                std::unexpected(decoder.error()));
-    ASSERT_FALSE(decoded) << "cancel at read " << cancel_at;
-    EXPECT_TRUE(is_cancelled(decoded.error())) << "cancel at read " << cancel_at << ": "
-                                               << decoded.error().message();
+    CancelRaisingReader raiser(memory, progress, raise_at);
+    ProgressReader counted(raiser, progress);
+    auto decoder = open_stream_decoder(codec.kind, counted);
+    IoResult<std::vector<std::uint8_t>> decoded =
+        decoder ? decode_all(**decoder, 4096) : IoResult<std::vector<std::uint8_t>>(std::unexpected(decoder.error()));
+    ASSERT_FALSE(decoded) << "cancel at read " << raise_at;
+    EXPECT_EQ(map_io_error(decoded.error()).kind(), ArchiveError::Kind::Cancelled)
+        << "cancel at read " << raise_at << ": " << decoded.error().message();
+    EXPECT_EQ(progress.bytes_done() > 0, raise_at >= 0);
   }
 }
 
