@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,25 +126,34 @@ void decode_tool(benchmark::State& state, const Peer& peer) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture().decoded_size));
 }
 
-// Keeps the console output and remembers each benchmark's throughput for the ratio table.
+// Keeps the console output and remembers each benchmark's throughput for the ratio table: the median
+// when repetitions were asked for (--benchmark_repetitions), else the single run.
 class RatioReporter final : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Aggregate && !median) continue;
       const auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates[run.benchmark_name()] = it->second.value;
+      if (it == run.counters.end()) continue;
+      const std::string key = run.run_name.function_name;
+      if (median || !medians_.contains(key)) rates[key] = it->second.value;
+      if (median) medians_.insert(key);
     }
   }
-  std::map<std::string, double> rates;
+  std::map<std::string, double> rates;  // by "brosk/<codec>" and "tool/<codec>"
+
+ private:
+  std::set<std::string> medians_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  const std::size_t size = std::getenv("BROSK_BENCH_MB") ? std::stoul(std::getenv("BROSK_BENCH_MB")) << 20 : 64u << 20;
+  const std::size_t size = std::getenv("BROSK_BENCH_MB") ? std::stoul(std::getenv("BROSK_BENCH_MB")) << 20 : 32u << 20;
   char pattern[] = "/tmp/brosk-bench-streams-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 1;
   Fixture& f = fixture();
@@ -180,8 +190,8 @@ int main(int argc, char** argv) {
 
   std::printf("\n%-6s %12s %12s %8s\n", "codec", "brosk MB/s", "tool MB/s", "ratio");
   for (const Peer& peer : peers()) {
-    const auto ours = reporter.rates.find(std::string("brosk/") + peer.label + "/min_time:1.000/real_time");
-    const auto tool = reporter.rates.find(std::string("tool/") + peer.label + "/min_time:1.000/real_time");
+    const auto ours = reporter.rates.find(std::string("brosk/") + peer.label);
+    const auto tool = reporter.rates.find(std::string("tool/") + peer.label);
     if (ours == reporter.rates.end() || tool == reporter.rates.end()) continue;
     std::printf("%-6s %12.1f %12.1f %8.2f\n", peer.label, ours->second / 1e6, tool->second / 1e6,
                 ours->second / tool->second);

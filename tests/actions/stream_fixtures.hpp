@@ -49,6 +49,9 @@ inline const std::vector<Codec>& all_codecs() {
   return codecs;
 }
 
+// Test names and failure output show the label only.
+inline void PrintTo(const Codec& codec, std::ostream* os) { *os << codec.label; }
+
 // Compresses `input` with the codec's tool beside it; returns the compressed file's path.
 inline std::filesystem::path compress_with(const Codec& codec, const std::filesystem::path& input) {
   std::vector<std::string> argv = codec.compress;
