@@ -144,6 +144,24 @@ TEST_P(ConcatenatedStreamTest, DecodeWhole) {
   EXPECT_TRUE(*decoded == expected);
 }
 
+// After the last stream only another stream may follow; anything else is damage, except in lzip,
+// whose format lets a file carry trailing data after its last member.
+TEST_P(ConcatenatedStreamTest, GarbageAfterTheLastStreamIsInvalidData) {
+  const Codec& codec = GetParam();
+  const auto payload = test::mixed_payload(20000, 1000, 13);
+  auto packed = test::compressed_bytes(codec, dir_, "a", payload);
+  const auto garbage = test::random_bytes(64, 14);
+  packed.insert(packed.end(), garbage.begin(), garbage.end());
+  auto decoded = decode_bytes(codec.kind, packed);
+  if (codec.kind == StreamKind::Lzip) {
+    ASSERT_TRUE(decoded) << decoded.error().message();
+    EXPECT_TRUE(*decoded == payload);
+  } else {
+    ASSERT_FALSE(decoded);
+    EXPECT_EQ(decoded.error().kind(), IoErrorKind::InvalidData) << decoded.error().message();
+  }
+}
+
 TEST_P(StreamDecoderTest, TruncatedStreamIsUnexpectedEof) {
   const Codec& codec = GetParam();
   const auto packed = test::compressed_bytes(codec, dir_, "x", test::mixed_payload(60000, 30000, 5));
