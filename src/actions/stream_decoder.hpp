@@ -29,11 +29,15 @@ class DecoderSource {
 };
 
 // A reader of the decoded bytes of `source`, compressed as `kind`. Concatenated gzip members, bzip2,
-// xz, lzip and zstd streams and LZ4 frames decode as one stream. The source's errors come out unchanged
-// (a cancellation stays recognisable); data that ends before its stream does is UnexpectedEof; corrupt
-// data and failed checks are InvalidData with the decoder's text. Creation fails only for raw LZMA (a
-// bad or cut-short 13-byte header), for zstd when no context can be made, and for StreamKind::None
-// (InvalidInput). An owned source is released on failure. Not safe for concurrent use.
+// xz, lzip and zstd streams and LZ4 frames decode as one stream; zstd windows are accepted up to the
+// format's 2 GiB. The source's errors come out unchanged (a cancellation stays recognisable); data that
+// end before their stream does are UnexpectedEof; corrupt data, failed checks and data after the last
+// stream (lzip excepted: its format allows trailing data) are InvalidData with the decoder's text.
+// Creation reads nothing and fails only for raw LZMA, whose header it reads ("invalid props byte",
+// "dict size too large", "range decoder first byte is not zero": kind Other; cut short: UnexpectedEof;
+// more than 4 literal context and position bits: Unsupported), for zstd when no context can be made,
+// and for StreamKind::None (InvalidInput). An owned source is released on failure. Not safe for
+// concurrent use.
 IoResult<std::unique_ptr<Reader>> open_stream_decoder(StreamKind kind, DecoderSource source);
 
 // Fills `buffer` from `decoder` until it is full or the decoder reports the end; returns the count.

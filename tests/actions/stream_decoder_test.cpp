@@ -288,6 +288,34 @@ TEST(RawLzmaHeader, KnownSizeMustMatchTheStream) {
   }
 }
 
+TEST(ZstdWindow, LargeWindowsUpToTheFormatLimitAreAccepted) {
+  BROSK_REQUIRE_TOOL("zstd");
+  TempDir dir;
+  const auto payload = test::mixed_payload(20000, 5000, 31);
+  test::write_file(dir / "x", payload);
+  ASSERT_EQ(test::run_tool({"zstd", "-q", "-k", "-f", "--no-content-size", (dir / "x").string()}).exit_code, 0);
+  const auto packed = test::read_file(dir / "x.zst");
+  // Without a content size the header carries a window descriptor: exponent in the top five bits,
+  // window = 2^(10 + exponent). Claiming a larger window than the data needs is valid.
+  ASSERT_EQ(packed[4] & 0x20, 0) << "expected a window descriptor";
+  struct Case {
+    int window_log;
+    bool decodes;
+  };
+  for (const Case c : {Case{28, true}, Case{31, true}, Case{32, false}}) {
+    auto patched = packed;
+    patched[5] = static_cast<std::uint8_t>((c.window_log - 10) << 3);
+    auto decoded = decode_bytes(StreamKind::Zstd, patched);
+    if (c.decodes) {
+      ASSERT_TRUE(decoded) << c.window_log << ": " << decoded.error().message();
+      EXPECT_TRUE(*decoded == payload);
+    } else {
+      ASSERT_FALSE(decoded) << c.window_log;
+      EXPECT_EQ(decoded.error().kind(), IoErrorKind::Unsupported) << decoded.error().message();
+    }
+  }
+}
+
 TEST(StreamDecoder, NoneIsInvalidInputAndReadPrefixStopsAtTheEnd) {
   const std::vector<std::uint8_t> nothing;
   auto none = open_stream_decoder(StreamKind::None, std::make_unique<MemoryReader>(nothing));
