@@ -102,6 +102,7 @@ TEST_P(StreamDecoderTest, SingleFileIsDetectedAndDecodesByteIdentical) {
 }
 
 TEST_P(StreamDecoderTest, CompressedTarIsDetectedAsTarAndDecodesToThePlainTar) {
+  BROSK_REQUIRE_TOOL("tar");
   const Codec& codec = GetParam();
   test::write_file(dir_ / "src" / "readme.txt", test::compressible_bytes(5000, 3));
   test::write_file(dir_ / "src" / "data.bin", test::random_bytes(70000, 4));
