@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/utf8.hpp"
 #include "platform/utf16.hpp"
 
 namespace brosk::registry_detail {

@@ -16,8 +16,6 @@ struct Utf8Step {
 };
 Utf8Step decode_utf8(std::string_view text);
 
-// Appends the UTF-8 form of a code point (U+FFFD for a surrogate or a value past U+10FFFF).
-void append_utf8(std::string& out, char32_t code_point);
 
 // UTF-8 to UTF-16; every ill-formed sequence becomes U+FFFD (as utf8_lossy replaces it). Cannot fail.
 std::u16string utf8_to_utf16(std::string_view bytes);
