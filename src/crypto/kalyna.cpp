@@ -7,6 +7,7 @@ namespace brosk {
 
 using kalyna_detail::load_le64;
 using kalyna_detail::round;
+using kalyna_detail::round_xor;
 using kalyna_detail::store_le64;
 
 namespace {
@@ -71,8 +72,8 @@ void kalyna_encrypt_words(const KalynaKey& key, const std::uint64_t in[4], std::
   std::uint64_t s[4], r[4];
   for (int i = 0; i < 4; ++i) s[i] = in[i] + rk[0][i];
   for (int n = 1; n < 14; ++n) {
-    round(s, r);
-    for (int i = 0; i < 4; ++i) s[i] = r[i] ^ rk[n][i];
+    round_xor(s, rk[n], r);
+    for (int i = 0; i < 4; ++i) s[i] = r[i];
   }
   round(s, r);
   for (int i = 0; i < 4; ++i) out[i] = r[i] + rk[14][i];

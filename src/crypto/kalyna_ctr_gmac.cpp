@@ -1,5 +1,6 @@
 #include "crypto/kalyna_ctr_gmac.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/wipe.hpp"
@@ -12,25 +13,85 @@ namespace brosk {
 using kalyna_detail::load_le64;
 using kalyna_detail::store_le64;
 
+namespace {
+
+using kalyna_detail::round;
+using kalyna_detail::round_xor;
+using kalyna_detail::spread_column;
+
+// Counter blocks differ in word 0 alone, so in the first round the share of words 1..3 (and rk1) is the
+// same for every block: `first_round` holds it, and each block adds the lookups of its own word 0.
+struct CounterCipher {
+  const KalynaKey& key;
+  std::uint64_t first_round[4];
+
+  CounterCipher(const KalynaKey& k, const std::uint64_t counter[4]) : key(k) {
+    const auto& rk = key.round_keys;
+    for (int i = 0; i < 4; ++i) first_round[i] = rk[1][i];
+    spread_column(counter[1] + rk[0][1], first_round[1], first_round[2], first_round[3], first_round[0]);
+    spread_column(counter[2] + rk[0][2], first_round[2], first_round[3], first_round[0], first_round[1]);
+    spread_column(counter[3] + rk[0][3], first_round[3], first_round[0], first_round[1], first_round[2]);
+  }
+  ~CounterCipher() { secure_wipe(first_round, sizeof first_round); }
+  CounterCipher(const CounterCipher&) = delete;
+  CounterCipher& operator=(const CounterCipher&) = delete;
+
+  // Encrypts Lanes counter blocks at once (their rounds interleave, hiding the lookups' latency).
+  template <int Lanes>
+  [[gnu::always_inline]] void encrypt(const std::uint64_t word0[Lanes], std::uint64_t out[Lanes][4]) const {
+    const auto& rk = key.round_keys;
+    std::uint64_t s[Lanes][4], r[Lanes][4];
+    for (int l = 0; l < Lanes; ++l) {
+      for (int i = 0; i < 4; ++i) s[l][i] = first_round[i];
+      spread_column(word0[l] + rk[0][0], s[l][0], s[l][1], s[l][2], s[l][3]);
+    }
+    for (int n = 2; n < 14; ++n) {
+      for (int l = 0; l < Lanes; ++l) round_xor(s[l], rk[n], r[l]);
+      for (int l = 0; l < Lanes; ++l) {
+        for (int i = 0; i < 4; ++i) s[l][i] = r[l][i];
+      }
+    }
+    for (int l = 0; l < Lanes; ++l) {
+      round(s[l], r[l]);
+      for (int i = 0; i < 4; ++i) out[l][i] = r[l][i] + rk[14][i];
+    }
+  }
+};
+
+void xor_block(std::uint8_t* p, const std::uint64_t keystream[4]) {
+  for (int i = 0; i < 4; ++i) store_le64(p + 8 * i, load_le64(p + 8 * i) ^ keystream[i]);
+}
+
+}  // namespace
+
 void kalyna_ctr_keystream_xor(const KalynaKey& key, const std::uint64_t start[4], std::span<std::uint8_t> data) {
-  std::uint64_t counter[4] = {start[0], start[1], start[2], start[3]};
-  std::uint64_t keystream[4];
+  const CounterCipher cipher(key, start);
+  std::uint64_t word0[2] = {start[0], 0};  // only word 0 of the counter moves, modulo 2^64
+  std::uint64_t keystream[2][4];
   std::uint8_t* p = data.data();
   std::size_t remaining = data.size();
-  for (; remaining >= kKalynaBlockBytes; remaining -= kKalynaBlockBytes, p += kKalynaBlockBytes) {
-    ++counter[0];
-    kalyna_encrypt_words(key, counter, keystream);
-    for (int i = 0; i < 4; ++i) store_le64(p + 8 * i, load_le64(p + 8 * i) ^ keystream[i]);
+  for (; remaining >= 2 * kKalynaBlockBytes; remaining -= 2 * kKalynaBlockBytes, p += 2 * kKalynaBlockBytes) {
+    word0[1] = word0[0] + 2;
+    ++word0[0];
+    cipher.encrypt<2>(word0, keystream);
+    xor_block(p, keystream[0]);
+    xor_block(p + kKalynaBlockBytes, keystream[1]);
+    word0[0] = word0[1];
   }
-  if (remaining != 0) {
-    ++counter[0];
-    kalyna_encrypt_words(key, counter, keystream);
-    std::uint8_t bytes[kKalynaBlockBytes];
-    for (int i = 0; i < 4; ++i) store_le64(bytes + 8 * i, keystream[i]);
-    for (std::size_t i = 0; i < remaining; ++i) p[i] ^= bytes[i];
-    secure_wipe(bytes, sizeof bytes);
+  for (; remaining != 0; remaining -= std::min(remaining, kKalynaBlockBytes), p += kKalynaBlockBytes) {
+    ++word0[0];
+    cipher.encrypt<1>(word0, keystream);
+    if (remaining >= kKalynaBlockBytes) {
+      xor_block(p, keystream[0]);
+    } else {
+      std::uint8_t bytes[kKalynaBlockBytes];
+      for (int i = 0; i < 4; ++i) store_le64(bytes + 8 * i, keystream[0][i]);
+      for (std::size_t i = 0; i < remaining; ++i) p[i] ^= bytes[i];
+      secure_wipe(bytes, sizeof bytes);
+      break;
+    }
   }
-  secure_wipe(counter, sizeof counter);
+  secure_wipe(word0, sizeof word0);
   secure_wipe(keystream, sizeof keystream);
 }
 
