@@ -77,6 +77,9 @@ void kalyna_encrypt_words(const KalynaKey& key, const std::uint64_t in[4], std::
   }
   round(s, r);
   for (int i = 0; i < 4; ++i) out[i] = r[i] + rk[14][i];
+  // The last state is the output but for one key addition: as secret as a keystream block or H.
+  secure_wipe(s, sizeof s);
+  secure_wipe(r, sizeof r);
 }
 
 KalynaBlock kalyna_encrypt_block(const KalynaKey& key, std::span<const std::uint8_t, kKalynaBlockBytes> input) {

@@ -36,11 +36,21 @@ struct CounterCipher {
   CounterCipher(const CounterCipher&) = delete;
   CounterCipher& operator=(const CounterCipher&) = delete;
 
+  // Round states of the blocks in flight; the caller wipes them once at the end, since the last ones are
+  // the keystream but for one key addition.
+  template <int Lanes>
+  struct Scratch {
+    std::uint64_t s[Lanes][4];
+    std::uint64_t r[Lanes][4];
+  };
+
   // Encrypts Lanes counter blocks at once (their rounds interleave, hiding the lookups' latency).
   template <int Lanes>
-  [[gnu::always_inline]] void encrypt(const std::uint64_t word0[Lanes], std::uint64_t out[Lanes][4]) const {
+  [[gnu::always_inline]] void encrypt(const std::uint64_t word0[Lanes], std::uint64_t out[Lanes][4],
+                                      Scratch<Lanes>& scratch) const {
     const auto& rk = key.round_keys;
-    std::uint64_t s[Lanes][4], r[Lanes][4];
+    auto& s = scratch.s;
+    auto& r = scratch.r;
     for (int l = 0; l < Lanes; ++l) {
       for (int i = 0; i < 4; ++i) s[l][i] = first_round[i];
       spread_column(word0[l] + rk[0][0], s[l][0], s[l][1], s[l][2], s[l][3]);
@@ -68,19 +78,21 @@ void kalyna_ctr_keystream_xor(const KalynaKey& key, const std::uint64_t start[4]
   const CounterCipher cipher(key, start);
   std::uint64_t word0[2] = {start[0], 0};  // only word 0 of the counter moves, modulo 2^64
   std::uint64_t keystream[2][4];
+  CounterCipher::Scratch<2> pair;
+  CounterCipher::Scratch<1> single;
   std::uint8_t* p = data.data();
   std::size_t remaining = data.size();
   for (; remaining >= 2 * kKalynaBlockBytes; remaining -= 2 * kKalynaBlockBytes, p += 2 * kKalynaBlockBytes) {
     word0[1] = word0[0] + 2;
     ++word0[0];
-    cipher.encrypt<2>(word0, keystream);
+    cipher.encrypt<2>(word0, keystream, pair);
     xor_block(p, keystream[0]);
     xor_block(p + kKalynaBlockBytes, keystream[1]);
     word0[0] = word0[1];
   }
   for (; remaining != 0; remaining -= std::min(remaining, kKalynaBlockBytes), p += kKalynaBlockBytes) {
     ++word0[0];
-    cipher.encrypt<1>(word0, keystream);
+    cipher.encrypt<1>(word0, keystream, single);
     if (remaining >= kKalynaBlockBytes) {
       xor_block(p, keystream[0]);
     } else {
@@ -93,6 +105,8 @@ void kalyna_ctr_keystream_xor(const KalynaKey& key, const std::uint64_t start[4]
   }
   secure_wipe(word0, sizeof word0);
   secure_wipe(keystream, sizeof keystream);
+  secure_wipe(&pair, sizeof pair);
+  secure_wipe(&single, sizeof single);
 }
 
 void kalyna_ctr_xor(const KalynaKey& key, std::span<const std::uint8_t, kKalynaBlockBytes> iv,
