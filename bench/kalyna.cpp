@@ -96,8 +96,14 @@ BENCHMARK_CAPTURE(ours_ctr_and_tag, brosk_ctr_tag, false)->Arg(kFrame)->Arg(kLar
 BENCHMARK_CAPTURE(ours_ctr_and_tag, brosk_ctr_tag_portable, true)->Arg(kFrame);
 BENCHMARK(ours_ctr_only)->Name("brosk_ctr_only")->Arg(kFrame);
 BENCHMARK(ours_tag_only)->Name("brosk_tag_only")->Arg(kFrame);
-BENCHMARK(cryptopp_encrypt<CryptoPP::ECB_Mode<CryptoPP::Kalyna256>>)->Name("cryptopp_kalyna256_ecb")->Arg(kFrame)->Arg(kLarge);
-BENCHMARK(cryptopp_encrypt<CryptoPP::CTR_Mode<CryptoPP::Kalyna256>>)->Name("cryptopp_kalyna256_ctr")->Arg(kFrame)->Arg(kLarge);
+BENCHMARK(cryptopp_encrypt<CryptoPP::ECB_Mode<CryptoPP::Kalyna256>>)
+    ->Name("cryptopp_kalyna256_ecb")
+    ->Arg(kFrame)
+    ->Arg(kLarge);
+BENCHMARK(cryptopp_encrypt<CryptoPP::CTR_Mode<CryptoPP::Kalyna256>>)
+    ->Name("cryptopp_kalyna256_ctr")
+    ->Arg(kFrame)
+    ->Arg(kLarge);
 
 // Keeps each run's throughput so that the ratios can be printed after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -76,34 +76,38 @@ void xor_block(std::uint8_t* p, const std::uint64_t keystream[4]) {
 
 void kalyna_ctr_keystream_xor(const KalynaKey& key, const std::uint64_t start[4], std::span<std::uint8_t> data) {
   const CounterCipher cipher(key, start);
-  std::uint64_t word0[2] = {start[0], 0};  // only word 0 of the counter moves, modulo 2^64
+  std::uint64_t counter0 = start[0];  // word 0 of the last counter block used; it alone moves, modulo 2^64
+  std::uint64_t lanes[2];
   std::uint64_t keystream[2][4];
   CounterCipher::Scratch<2> pair;
   CounterCipher::Scratch<1> single;
   std::uint8_t* p = data.data();
   std::size_t remaining = data.size();
   for (; remaining >= 2 * kKalynaBlockBytes; remaining -= 2 * kKalynaBlockBytes, p += 2 * kKalynaBlockBytes) {
-    word0[1] = word0[0] + 2;
-    ++word0[0];
-    cipher.encrypt<2>(word0, keystream, pair);
+    lanes[0] = counter0 + 1;
+    lanes[1] = counter0 + 2;
+    counter0 = lanes[1];
+    cipher.encrypt<2>(lanes, keystream, pair);
     xor_block(p, keystream[0]);
     xor_block(p + kKalynaBlockBytes, keystream[1]);
-    word0[0] = word0[1];
   }
-  for (; remaining != 0; remaining -= std::min(remaining, kKalynaBlockBytes), p += kKalynaBlockBytes) {
-    ++word0[0];
-    cipher.encrypt<1>(word0, keystream, single);
-    if (remaining >= kKalynaBlockBytes) {
+  while (remaining != 0) {
+    lanes[0] = ++counter0;
+    cipher.encrypt<1>(lanes, keystream, single);
+    const std::size_t n = std::min(remaining, kKalynaBlockBytes);
+    if (n == kKalynaBlockBytes) {
       xor_block(p, keystream[0]);
     } else {
       std::uint8_t bytes[kKalynaBlockBytes];
       for (int i = 0; i < 4; ++i) store_le64(bytes + 8 * i, keystream[0][i]);
-      for (std::size_t i = 0; i < remaining; ++i) p[i] ^= bytes[i];
+      for (std::size_t i = 0; i < n; ++i) p[i] ^= bytes[i];
       secure_wipe(bytes, sizeof bytes);
-      break;
     }
+    p += n;
+    remaining -= n;
   }
-  secure_wipe(word0, sizeof word0);
+  secure_wipe(&counter0, sizeof counter0);
+  secure_wipe(lanes, sizeof lanes);
   secure_wipe(keystream, sizeof keystream);
   secure_wipe(&pair, sizeof pair);
   secure_wipe(&single, sizeof single);
