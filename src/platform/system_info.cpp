@@ -25,4 +25,9 @@ bool cpu_has_aes() {
   return has;
 }
 
+bool cpu_has_avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
 }  // namespace brosk

@@ -11,5 +11,7 @@ void set_processor_count_override(unsigned count);
 // Carry-less multiplication (PCLMULQDQ) and AES instructions; tested once, safe for concurrent use.
 bool cpu_has_clmul();
 bool cpu_has_aes();
+// AVX2 vector instructions; tested once, safe for concurrent use.
+bool cpu_has_avx2();
 
 }  // namespace brosk

@@ -1,0 +1,51 @@
+// Argon2id (version 0x13) key derivation: the 32-byte key of a .klna container from its password.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+
+#include "argon2id/blake2b.hpp"
+
+namespace brosk {
+
+// The cost of one derivation, as a container header gives it (the lanes byte widened).
+struct Argon2idParams {
+  std::uint32_t memory_kib = 0;
+  std::uint32_t passes = 0;
+  std::uint32_t lanes = 0;
+};
+
+// Costs refused before any memory is taken, so that a crafted header cannot exhaust the machine.
+inline constexpr std::uint32_t kArgon2idMaxPasses = 64;
+inline constexpr std::uint32_t kArgon2idMaxMemoryKib = 4u * 1024 * 1024;  // 4 GiB; also at most half of RAM
+
+enum class Argon2idError : std::uint8_t {
+  InvalidLanes,     // lanes outside 1..0xFFFFFF
+  NoPasses,         // passes 0
+  TooLittleMemory,  // memory below 8 KiB per lane
+  TooManyPasses,    // passes above kArgon2idMaxPasses
+  TooMuchMemory,    // memory above kArgon2idMaxMemoryKib or above half the physical memory
+  OutOfMemory,      // the block array could not be obtained
+};
+
+// The fixed message of an error (the same text in every interface language); callers wrap it as
+// the Kdf variant of KlnaError.
+const char* argon2id_error_text(Argon2idError error);
+
+using Argon2idResult = std::expected<void, Argon2idError>;
+
+// Derives 32 bytes from the password and the 16-byte salt with no secret and no associated data.
+// The parameters are checked in order (lanes, passes, memory per lane, then the bounds) before
+// anything is allocated; on failure `out` is left untouched. The block array is wiped before it is
+// freed. Blocks the calling thread until done (lanes run on their own threads, joined before return);
+// not cancellable. Thread-safe: calls share no state.
+Argon2idResult argon2id_derive(const Argon2idParams& params, ByteView password, std::span<const std::uint8_t, 16> salt,
+                               std::span<std::uint8_t, 32> out);
+
+// The same with a secret value and associated data; only the known-answer tests need them.
+Argon2idResult argon2id_derive_core(const Argon2idParams& params, ByteView password,
+                                    std::span<const std::uint8_t, 16> salt, ByteView secret,
+                                    ByteView associated_data, std::span<std::uint8_t, 32> out);
+
+}  // namespace brosk
