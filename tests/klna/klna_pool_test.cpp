@@ -173,16 +173,16 @@ std::vector<std::string> thread_names_and_nice(std::vector<int>& nice) {
 
 TEST_F(KlnaPoolTest, FortyProcessorsGiveSixteenLowPriorityWorkers) {
   set_processor_count_override(40);
-  KlnaPool pool(job(KlnaDirection::Encrypt));
-  EXPECT_EQ(pool.workers(), 16u);
-  EXPECT_EQ(pool.limit(), 32u);
-  KlnaFramePtr slot = take_klna_frame(pool);
-  slot->data.resize(1024);
-  submit_klna_frame(pool, std::move(slot));
-  ASSERT_TRUE(pool.threads_running());
-  ASSERT_TRUE(next_klna_frame(pool, true));
-  within(20s, [] {
-    // The workers name themselves as they start; give them a moment.
+  within(30s, [&] {
+    KlnaPool pool(job(KlnaDirection::Encrypt));
+    EXPECT_EQ(pool.workers(), 16u);
+    EXPECT_EQ(pool.limit(), 32u);
+    KlnaFramePtr slot = take_klna_frame(pool);
+    slot->data.resize(1024);
+    submit_klna_frame(pool, std::move(slot));
+    ASSERT_TRUE(pool.threads_running());
+    ASSERT_TRUE(next_klna_frame(pool, true));
+    // The workers name themselves and lower their priority as they start; give them a moment.
     for (;;) {
       std::vector<int> nice;
       auto names = thread_names_and_nice(nice);
@@ -190,13 +190,13 @@ TEST_F(KlnaPoolTest, FortyProcessorsGiveSixteenLowPriorityWorkers) {
       bool all_lowered = true;
       for (std::size_t i = 0; i < names.size(); ++i)
         if (names[i] == "brosk-klna") ++workers, all_lowered = all_lowered && nice[i] > getpriority(PRIO_PROCESS, 0);
-      if (workers == 16 && all_lowered) return;
+      if (workers == 16 && all_lowered) break;
       std::this_thread::sleep_for(5ms);
     }
+    drop_klna_pool(pool);
+    std::vector<int> nice;
+    for (const auto& name : thread_names_and_nice(nice)) EXPECT_NE(name, "brosk-klna");  // all joined
   });
-  drop_klna_pool(pool);
-  std::vector<int> nice;
-  for (const auto& name : thread_names_and_nice(nice)) EXPECT_NE(name, "brosk-klna");  // all joined
 }
 
 void slow_first_frame(const KlnaFrame& frame) {
