@@ -4,6 +4,7 @@
 #include <crypto++/kalyna.h>
 #include <crypto++/modes.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -96,17 +97,26 @@ BENCHMARK_CAPTURE(ours_ctr_and_tag, brosk_ctr_tag, false)->Arg(kFrame)->Arg(kLar
 BENCHMARK_CAPTURE(ours_ctr_and_tag, brosk_ctr_tag_portable, true)->Arg(kFrame);
 BENCHMARK(ours_ctr_only)->Name("brosk_ctr_only")->Arg(kFrame);
 BENCHMARK(ours_tag_only)->Name("brosk_tag_only")->Arg(kFrame);
-BENCHMARK(cryptopp_encrypt<CryptoPP::ECB_Mode<CryptoPP::Kalyna256>>)->Name("cryptopp_kalyna256_ecb")->Arg(kFrame)->Arg(kLarge);
-BENCHMARK(cryptopp_encrypt<CryptoPP::CTR_Mode<CryptoPP::Kalyna256>>)->Name("cryptopp_kalyna256_ctr")->Arg(kFrame)->Arg(kLarge);
+BENCHMARK(cryptopp_encrypt<CryptoPP::ECB_Mode<CryptoPP::Kalyna256>>)
+    ->Name("cryptopp_kalyna256_ecb")
+    ->Arg(kFrame)
+    ->Arg(kLarge);
+BENCHMARK(cryptopp_encrypt<CryptoPP::CTR_Mode<CryptoPP::Kalyna256>>)
+    ->Name("cryptopp_kalyna256_ctr")
+    ->Arg(kFrame)
+    ->Arg(kLarge);
 
-// Keeps each run's throughput so that the ratios can be printed after the usual table.
+// Keeps each benchmark's best throughput over its repetitions, so that the ratios printed after the usual
+// table compare the two sides at their best even on a busy machine.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       const auto it = run.counters.find("bytes_per_second");
-      if (!run.error_occurred && it != run.counters.end()) throughput[run.benchmark_name()] = it->second.value;
+      if (run.error_occurred || run.run_type != Run::RT_Iteration || it == run.counters.end()) continue;
+      double& best = throughput[run.run_name.str()];
+      best = std::max(best, it->second.value);
     }
   }
   std::map<std::string, double> throughput;
@@ -122,10 +132,19 @@ void print_ratio(const RatioReporter& reporter, const std::string& ours, const s
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // Unless told otherwise: five rounds, ours and the peer's interleaved, so that both see the same load.
+  std::vector<char*> args(argv, argv + argc);
+  std::string repetitions = "--benchmark_repetitions=5", interleave = "--benchmark_enable_random_interleaving=true";
+  if (argc == 1) {
+    args.push_back(repetitions.data());
+    args.push_back(interleave.data());
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\nOne core, Kalyna-256 (carry-less multiply %s):\n", brosk::gf256_uses_clmul() ? "on" : "off");
+  std::printf("\nOne core, Kalyna-256, best of each (carry-less multiply %s):\n",
+              brosk::gf256_uses_clmul() ? "on" : "off");
   for (const std::string size : {"1048576", "16777216"}) {
     print_ratio(reporter, "ours_ctr_and_tag/brosk_ctr_tag/" + size, "cryptopp_kalyna256_ecb/" + size);
     print_ratio(reporter, "ours_ctr_and_tag/brosk_ctr_tag/" + size, "cryptopp_kalyna256_ctr/" + size);

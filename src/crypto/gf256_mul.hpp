@@ -2,10 +2,13 @@
 // constant-time product, one with the carry-less multiply instruction, and the reduction both share.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 namespace brosk {
+
+static_assert(std::endian::native == std::endian::little, "field elements are read as little-endian words");
 
 // A field element (or a 512-bit product) as little-endian 64-bit words: bit i of word j is x^(64j + i).
 struct Gf256 {

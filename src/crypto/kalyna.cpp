@@ -8,6 +8,7 @@ namespace brosk {
 using kalyna_detail::load_le64;
 using kalyna_detail::round;
 using kalyna_detail::round_xor;
+using kalyna_detail::State;
 using kalyna_detail::store_le64;
 
 namespace {
@@ -69,14 +70,14 @@ void kalyna_expand_key(std::span<const std::uint8_t, kKalynaKeyBytes> key, Kalyn
 
 void kalyna_encrypt_words(const KalynaKey& key, const std::uint64_t in[4], std::uint64_t out[4]) {
   const auto& rk = key.round_keys;
-  std::uint64_t s[4], r[4];
-  for (int i = 0; i < 4; ++i) s[i] = in[i] + rk[0][i];
-  for (int n = 1; n < 14; ++n) {
-    round_xor(s, rk[n], r);
-    for (int i = 0; i < 4; ++i) s[i] = r[i];
-  }
-  round(s, r);
-  for (int i = 0; i < 4; ++i) out[i] = r[i] + rk[14][i];
+  State s{in[0] + rk[0][0], in[1] + rk[0][1], in[2] + rk[0][2], in[3] + rk[0][3]};
+  for (int n = 1; n < 14; ++n) s = round_xor(s, rk[n]);
+  static constexpr std::uint64_t zero[4] = {};
+  s = round_xor(s, zero);
+  out[0] = s.c0 + rk[14][0];
+  out[1] = s.c1 + rk[14][1];
+  out[2] = s.c2 + rk[14][2];
+  out[3] = s.c3 + rk[14][3];
 }
 
 KalynaBlock kalyna_encrypt_block(const KalynaKey& key, std::span<const std::uint8_t, kKalynaBlockBytes> input) {

@@ -15,9 +15,9 @@ using kalyna_detail::store_le64;
 
 namespace {
 
-using kalyna_detail::round;
 using kalyna_detail::round_xor;
 using kalyna_detail::spread_column;
+using kalyna_detail::State;
 
 // Counter blocks differ in word 0 alone, so in the first round the share of words 1..3 (and rk1) is the
 // same for every block: `first_round` holds it, and each block adds the lookups of its own word 0.
@@ -36,25 +36,42 @@ struct CounterCipher {
   CounterCipher(const CounterCipher&) = delete;
   CounterCipher& operator=(const CounterCipher&) = delete;
 
-  // Encrypts Lanes counter blocks at once (their rounds interleave, hiding the lookups' latency).
-  template <int Lanes>
-  [[gnu::always_inline]] void encrypt(const std::uint64_t word0[Lanes], std::uint64_t out[Lanes][4]) const {
-    const auto& rk = key.round_keys;
-    std::uint64_t s[Lanes][4], r[Lanes][4];
-    for (int l = 0; l < Lanes; ++l) {
-      for (int i = 0; i < 4; ++i) s[l][i] = first_round[i];
-      spread_column(word0[l] + rk[0][0], s[l][0], s[l][1], s[l][2], s[l][3]);
-    }
+  // The first round of the counter block whose word 0 is `word0`.
+  [[gnu::always_inline]] State first(std::uint64_t word0) const {
+    State s{first_round[0], first_round[1], first_round[2], first_round[3]};
+    spread_column(word0 + key.round_keys[0][0], s.c0, s.c1, s.c2, s.c3);
+    return s;
+  }
+
+  // The last round and the final key addition.
+  [[gnu::always_inline]] void last(const State& s, std::uint64_t out[4]) const {
+    static constexpr std::uint64_t zero[4] = {};
+    const State r = round_xor(s, zero);
+    const auto& rk = key.round_keys[14];
+    out[0] = r.c0 + rk[0];
+    out[1] = r.c1 + rk[1];
+    out[2] = r.c2 + rk[2];
+    out[3] = r.c3 + rk[3];
+  }
+
+  // Encrypts the counter block with word 0 `word0`. The round states stay in registers; the keystream
+  // goes to `out`, which the caller wipes.
+  void encrypt(std::uint64_t word0, std::uint64_t out[4]) const {
+    State s = first(word0);
+    for (int n = 2; n < 14; ++n) s = round_xor(s, key.round_keys[n]);
+    last(s, out);
+  }
+
+  // Two blocks at once: their rounds interleave, hiding the lookups' latency.
+  void encrypt_pair(std::uint64_t word0_a, std::uint64_t word0_b, std::uint64_t out_a[4],
+                    std::uint64_t out_b[4]) const {
+    State a = first(word0_a), b = first(word0_b);
     for (int n = 2; n < 14; ++n) {
-      for (int l = 0; l < Lanes; ++l) round_xor(s[l], rk[n], r[l]);
-      for (int l = 0; l < Lanes; ++l) {
-        for (int i = 0; i < 4; ++i) s[l][i] = r[l][i];
-      }
+      a = round_xor(a, key.round_keys[n]);
+      b = round_xor(b, key.round_keys[n]);
     }
-    for (int l = 0; l < Lanes; ++l) {
-      round(s[l], r[l]);
-      for (int i = 0; i < 4; ++i) out[l][i] = r[l][i] + rk[14][i];
-    }
+    last(a, out_a);
+    last(b, out_b);
   }
 };
 
@@ -66,32 +83,31 @@ void xor_block(std::uint8_t* p, const std::uint64_t keystream[4]) {
 
 void kalyna_ctr_keystream_xor(const KalynaKey& key, const std::uint64_t start[4], std::span<std::uint8_t> data) {
   const CounterCipher cipher(key, start);
-  std::uint64_t word0[2] = {start[0], 0};  // only word 0 of the counter moves, modulo 2^64
+  std::uint64_t counter0 = start[0];  // word 0 of the last counter block used; it alone moves, modulo 2^64
   std::uint64_t keystream[2][4];
   std::uint8_t* p = data.data();
   std::size_t remaining = data.size();
   for (; remaining >= 2 * kKalynaBlockBytes; remaining -= 2 * kKalynaBlockBytes, p += 2 * kKalynaBlockBytes) {
-    word0[1] = word0[0] + 2;
-    ++word0[0];
-    cipher.encrypt<2>(word0, keystream);
+    cipher.encrypt_pair(counter0 + 1, counter0 + 2, keystream[0], keystream[1]);
+    counter0 += 2;
     xor_block(p, keystream[0]);
     xor_block(p + kKalynaBlockBytes, keystream[1]);
-    word0[0] = word0[1];
   }
-  for (; remaining != 0; remaining -= std::min(remaining, kKalynaBlockBytes), p += kKalynaBlockBytes) {
-    ++word0[0];
-    cipher.encrypt<1>(word0, keystream);
-    if (remaining >= kKalynaBlockBytes) {
+  while (remaining != 0) {
+    cipher.encrypt(++counter0, keystream[0]);
+    const std::size_t n = std::min(remaining, kKalynaBlockBytes);
+    if (n == kKalynaBlockBytes) {
       xor_block(p, keystream[0]);
     } else {
       std::uint8_t bytes[kKalynaBlockBytes];
       for (int i = 0; i < 4; ++i) store_le64(bytes + 8 * i, keystream[0][i]);
-      for (std::size_t i = 0; i < remaining; ++i) p[i] ^= bytes[i];
+      for (std::size_t i = 0; i < n; ++i) p[i] ^= bytes[i];
       secure_wipe(bytes, sizeof bytes);
-      break;
     }
+    p += n;
+    remaining -= n;
   }
-  secure_wipe(word0, sizeof word0);
+  secure_wipe(&counter0, sizeof counter0);
   secure_wipe(keystream, sizeof keystream);
 }
 

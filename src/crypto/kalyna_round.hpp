@@ -35,6 +35,22 @@ inline void store_le64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8)
   o3 ^= t[6][column & 0xFF] ^ t[7][column >> 8];
 }
 
+// A block state as four columns held in named variables, so that it stays in registers whatever the
+// optimisation level.
+struct State {
+  std::uint64_t c0, c1, c2, c3;
+};
+
+// R(s) ^ key.
+[[gnu::always_inline]] inline State round_xor(const State& s, const std::uint64_t key[4]) {
+  State o{key[0], key[1], key[2], key[3]};
+  spread_column(s.c0, o.c0, o.c1, o.c2, o.c3);
+  spread_column(s.c1, o.c1, o.c2, o.c3, o.c0);
+  spread_column(s.c2, o.c2, o.c3, o.c0, o.c1);
+  spread_column(s.c3, o.c3, o.c0, o.c1, o.c2);
+  return o;
+}
+
 // out = R(in) ^ key (pass a zero key for R alone).
 [[gnu::always_inline]] inline void round_xor(const std::uint64_t in[4], const std::uint64_t key[4],
                                              std::uint64_t out[4]) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -89,9 +90,14 @@ TEST_F(KalynaModes, KeystreamBlocksAndAPartialTail) {
   EXPECT_EQ(std::memcmp(zeros.data(), first.data(), 32), 0);
   EXPECT_EQ(zeros[32], second[0]);
 
-  // Every length is a prefix of the longer keystream.
+  // Every block of a longer stream is E(K, E(K, IV) + n), and every length is a prefix of it.
   std::vector<std::uint8_t> full(200, 0);
   kalyna_ctr_xor(key, iv, full);
+  for (std::uint64_t n = 0; n * 32 < full.size(); ++n) {
+    const KalynaBlock expected = counter_block(start, n + 1);
+    const std::size_t length = std::min<std::size_t>(32, full.size() - 32 * n);
+    EXPECT_EQ(std::memcmp(full.data() + 32 * n, expected.data(), length), 0) << "block " << n;
+  }
   for (std::size_t length : {1u, 31u, 32u, 33u, 63u, 64u, 65u, 199u}) {
     std::vector<std::uint8_t> part(length, 0);
     kalyna_ctr_xor(key, iv, part);
@@ -99,23 +105,23 @@ TEST_F(KalynaModes, KeystreamBlocksAndAPartialTail) {
   }
 }
 
-// Only word 0 counts: from 2^64 - 1 it wraps to 0 and words 1..3 stay as E(K, IV) left them.
+// Only word 0 counts: it wraps from 2^64 - 1 to 0 and words 1..3 stay as E(K, IV) left them, even when a
+// carry would run through a word 1 of all ones. The wrap is tried at each of the first five blocks, since
+// blocks are made two at a time and then one by one.
 TEST_F(KalynaModes, CounterWrapsInWordZeroOnly) {
-  struct Case {
-    std::uint64_t word0;
-    std::uint64_t expected_first_word0;
-  };
-  for (const Case& c : {Case{0xFFFFFFFFFFFFFFFFu, 0}, Case{0xFFFFFFFFFFFFFFFEu, 0xFFFFFFFFFFFFFFFFu}}) {
-    const std::uint64_t start[4] = {c.word0, 0x1111111111111111u, 0xFFFFFFFFFFFFFFFFu, 0x3333333333333333u};
-    std::vector<std::uint8_t> data(96, 0);
+  for (std::uint64_t before_wrap = 1; before_wrap <= 5; ++before_wrap) {
+    const std::uint64_t start[4] = {0 - before_wrap, 0xFFFFFFFFFFFFFFFFu, 0x2222222222222222u, 0x3333333333333333u};
+    std::vector<std::uint8_t> data(5 * 32 + 7, 0);
     kalyna_ctr_keystream_xor(key, start, data);
-    for (std::uint64_t block = 0; block < 3; ++block) {
-      std::uint64_t words[4] = {c.expected_first_word0 + block, start[1], start[2], start[3]};
+    for (std::uint64_t block = 0; block < 6; ++block) {
+      const std::uint64_t word0 = block + 1 - before_wrap;  // modulo 2^64, as the counter counts
+      const std::uint64_t words[4] = {word0, start[1], start[2], start[3]};
       KalynaBlock counter;
       std::memcpy(counter.data(), words, 32);
       const KalynaBlock expected = kalyna_encrypt_block(key, counter);
-      EXPECT_EQ(std::memcmp(data.data() + 32 * block, expected.data(), 32), 0)
-          << "start " << std::hex << c.word0 << " block " << block;
+      const std::size_t length = std::min<std::size_t>(32, data.size() - 32 * block);
+      EXPECT_EQ(std::memcmp(data.data() + 32 * block, expected.data(), length), 0)
+          << "wrap after " << before_wrap << " blocks, block " << block;
     }
   }
 }
