@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "argon2id/argon2_block.hpp"
 #include "argon2id/argon2id.hpp"
 
 namespace {
@@ -19,6 +20,13 @@ struct Cost {
   const char* name;
   brosk::Argon2idParams params;
 };
+
+const char* compress_name() {
+  const brosk::Argon2CompressFn used = brosk::argon2_compress_impl();
+  if (used == brosk::argon2_compress_avx512_if_supported()) return "AVX-512";
+  if (used == brosk::argon2_compress_avx2_if_supported()) return "AVX2";
+  return "portable";
+}
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -38,6 +46,7 @@ int main(int argc, char** argv) {
   std::array<std::uint8_t, 16> salt;
   for (std::size_t i = 0; i < salt.size(); ++i) salt[i] = static_cast<std::uint8_t>(i * 17);
 
+  std::printf("brosk compression G: %s\n", compress_name());
   std::printf("%-40s %12s %12s %8s\n", "cost", "brosk ms", "libargon2 ms", "ratio");
   for (const Cost& cost : costs) {
     std::vector<double> ours, theirs;

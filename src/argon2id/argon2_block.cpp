@@ -38,10 +38,10 @@ inline void permute(std::uint64_t* w, const int (&i)[16]) {
 }
 
 Argon2CompressFn choose_compress() {
+  if (Argon2CompressFn fastest = argon2_compress_avx512_if_supported()) return fastest;
   if (Argon2CompressFn fast = argon2_compress_avx2_if_supported()) return fast;
   return argon2_compress_portable;
 }
-
 
 void compress_once(const Argon2Block& x, const Argon2Block& y, Argon2Block& out, bool xor_old) {
   Argon2Block scratch[2];

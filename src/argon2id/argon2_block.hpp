@@ -32,8 +32,9 @@ using Argon2CompressFn = void (*)(const Argon2Block& x, const Argon2Block& y, Ar
                                   Argon2Block* scratch);
 void argon2_compress_portable(const Argon2Block& x, const Argon2Block& y, Argon2Block& out, bool xor_old,
                               Argon2Block* scratch);
-// Null when the processor (or the build) lacks AVX2.
+// Null when the processor (or the build) lacks AVX2, or AVX-512 respectively.
 Argon2CompressFn argon2_compress_avx2_if_supported();
+Argon2CompressFn argon2_compress_avx512_if_supported();
 // The fastest implementation this processor runs, chosen once.
 Argon2CompressFn argon2_compress_impl();
 

@@ -30,4 +30,9 @@ bool cpu_has_avx2() {
   return has;
 }
 
+bool cpu_has_avx512f() {
+  static const bool has = __builtin_cpu_supports("avx512f");
+  return has;
+}
+
 }  // namespace brosk

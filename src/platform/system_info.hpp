@@ -11,7 +11,8 @@ void set_processor_count_override(unsigned count);
 // Carry-less multiplication (PCLMULQDQ) and AES instructions; tested once, safe for concurrent use.
 bool cpu_has_clmul();
 bool cpu_has_aes();
-// AVX2 vector instructions; tested once, safe for concurrent use.
+// AVX2 and AVX-512 (foundation) vector instructions; tested once, safe for concurrent use.
 bool cpu_has_avx2();
+bool cpu_has_avx512f();
 
 }  // namespace brosk

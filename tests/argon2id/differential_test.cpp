@@ -131,10 +131,18 @@ TEST(Argon2idDifferential, SecretAndAssociatedDataMatchLibargon2) {
   }
 }
 
-// The vector G is chosen at run time; the portable one must agree with it wherever both run.
+// The implementations of G this processor runs, the portable one first.
+std::vector<Argon2CompressFn> compress_impls() {
+  std::vector<Argon2CompressFn> impls = {argon2_compress_portable};
+  for (Argon2CompressFn fast : {argon2_compress_avx2_if_supported(), argon2_compress_avx512_if_supported()})
+    if (fast != nullptr) impls.push_back(fast);
+  return impls;
+}
+
+// The G in use is chosen at run time; every vector one must agree with the portable one.
 TEST(Argon2Compress, VectorAndPortableAgree) {
-  Argon2CompressFn fast = argon2_compress_avx2_if_supported();
-  if (fast == nullptr) GTEST_SKIP() << "no AVX2 on this processor";
+  const auto impls = compress_impls();
+  if (impls.size() == 1) GTEST_SKIP() << "no vector G on this processor";
   std::mt19937_64 rng(5);
   for (int round = 0; round < 50; ++round) {
     Argon2Block x, y, old;
@@ -145,18 +153,20 @@ TEST(Argon2Compress, VectorAndPortableAgree) {
     }
     for (bool xor_old : {false, true}) {
       Argon2Block scratch[2];
-      Argon2Block a = old, b = old;
-      argon2_compress_portable(x, y, a, xor_old, scratch);
-      fast(x, y, b, xor_old, scratch);
-      EXPECT_EQ(0, std::memcmp(a.v, b.v, sizeof a.v)) << round << " xor " << xor_old;
+      Argon2Block want = old;
+      argon2_compress_portable(x, y, want, xor_old, scratch);
+      for (std::size_t i = 1; i < impls.size(); ++i) {
+        Argon2Block got = old;
+        impls[i](x, y, got, xor_old, scratch);
+        EXPECT_EQ(0, std::memcmp(want.v, got.v, sizeof want.v)) << "impl " << i << " round " << round << " xor " << xor_old;
+      }
     }
   }
 }
 
 // The address blocks are made as G(0, block) written over that block: an output that aliases an input.
 TEST(Argon2Compress, OutputMayAliasAnInput) {
-  std::vector<Argon2CompressFn> impls = {argon2_compress_portable};
-  if (Argon2CompressFn fast = argon2_compress_avx2_if_supported()) impls.push_back(fast);
+  const auto impls = compress_impls();
   std::mt19937_64 rng(3);
   Argon2Block x, y;
   for (int k = 0; k < 128; ++k) {
