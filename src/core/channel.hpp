@@ -39,6 +39,8 @@ class Receiver;
 template <class T>
 std::pair<Sender<T>, Receiver<T>> make_channel(std::size_t bound);
 
+// A sending end. Copies are further sending ends of the same channel. One Sender object is used by one
+// thread at a time; different Sender objects of one channel may be used concurrently.
 template <class T>
 class Sender {
  public:
@@ -114,6 +116,7 @@ class Sender {
   std::shared_ptr<channel_detail::State<T>> state_;
 };
 
+// The receiving end; move-only. Destroying it (or close) is the receiver going away.
 template <class T>
 class Receiver {
  public:
@@ -131,7 +134,8 @@ class Receiver {
   ~Receiver() { close(); }
 
   // The next item, waiting while the channel is empty and a sender exists; none at the end of the
-  // stream (every sender gone and nothing queued). Several threads may call it at once on one receiver.
+  // stream (every sender gone and nothing queued). Several threads may call it (and try_receive) at once
+  // on one receiver; close and destruction must not overlap those calls.
   std::optional<T> receive() {
     if (!state_) return std::nullopt;
     std::unique_lock lock(state_->mutex);
