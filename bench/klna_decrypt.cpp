@@ -147,8 +147,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
+      // With repetitions, the median stands for the benchmark.
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       const auto it = run.counters.find("bytes_per_second");
-      if (!run.error_occurred && it != run.counters.end()) throughput[run.benchmark_name()] = it->second.value;
+      if (!run.error_occurred && it != run.counters.end()) throughput[run.run_name.str()] = it->second.value;
     }
   }
   std::map<std::string, double> throughput;
