@@ -208,12 +208,13 @@ TEST_F(KlnaDecrypt, DamagedPaddingAndBadFrames) {
     EXPECT_EQ(damaged_text(run), c.message) << c.what;
     expect_prefix(run, full, 1);
   }
-  // A frame sealed as the last but stored with flag 0 (or the reverse) fails its tag: the flag is
-  // authenticated.
-  auto swapped = sealed_frame(*key, header, 1, 1, padded(random_bytes(100)));
-  swapped[0] = 0;
-  swapped.resize(5);
-  EXPECT_EQ(damaged_text(run_stream(assemble(swapped))), "invalid frame");
+  // A full frame whose flag is turned to "last" has a valid length for a last frame, but the flag is
+  // authenticated: the tag fails.
+  auto relabelled = assemble(sealed_frame(*key, header, 1, 1, padded(random_bytes(100))));
+  relabelled[38] = 1;
+  auto run = run_stream(relabelled);
+  ASSERT_FALSE(run.result.has_value());
+  EXPECT_EQ(run.result.error().kind(), KlnaError::Kind::AuthFailed);
 }
 
 TEST_F(KlnaDecrypt, FramesOutOfPlaceFailAuthentication) {
