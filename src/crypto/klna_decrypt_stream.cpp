@@ -1,0 +1,171 @@
+#include "crypto/klna_decrypt_stream.hpp"
+
+#include <algorithm>
+
+#include "argon2id/argon2id.hpp"
+#include "core/progress/cancelled.hpp"
+#include "core/wipe.hpp"
+#include "crypto/kalyna.hpp"
+#include "crypto/klna_pool.hpp"
+#include "locales/localized.hpp"
+
+namespace brosk {
+
+namespace {
+
+// Frame 0 is the first thing the key meets, so a failure there means the password is wrong; a later
+// frame failing with the same key means the file was altered, and asking for the password again would
+// not help.
+KlnaError frame_failure(const KlnaFrame& frame) {
+  if (frame.result->kind() == KlnaError::Kind::AuthFailed && frame.index != 0)
+    return KlnaError::damaged(localized("помилка аутентифікації: неправильний пароль або пошкоджений файл",
+                                        "authentication failed: wrong password or damaged file"));
+  return *frame.result;
+}
+
+KlnaResult<std::shared_ptr<const KalynaKey>> derive_key(const KlnaHeader& header,
+                                                        std::span<const std::uint8_t> password) {
+  const Argon2idParams params{header.kdf.memory_kib, header.kdf.passes, header.kdf.lanes};
+  std::array<std::uint8_t, kKalynaKeyBytes> raw{};
+  if (auto derived = argon2id_derive(params, password, header.salt, raw); !derived)
+    return std::unexpected(KlnaError::kdf(argon2id_error_text(derived.error())));
+  auto key = std::make_shared<KalynaKey>();
+  kalyna_expand_key(raw, *key);
+  secure_wipe(std::span(raw));
+  return key;
+}
+
+KlnaResult<void> write_plaintext(Writer& out, std::span<const std::uint8_t> bytes) {
+  if (auto written = write_all(out, bytes); !written) return std::unexpected(KlnaError::io(std::move(written).error()));
+  return {};
+}
+
+// Reads frames while fewer than the limit are out, collects finished ones in order, and writes their
+// plaintext, up to and including the last frame.
+KlnaResult<void> run_frames(Reader& reader, JobProgress& progress, KlnaPool& pool, Writer& out) {
+  std::uint64_t count = 0;
+  bool reading = true;
+  std::optional<KlnaError> pending;
+  for (;;) {
+    bool wait = true;
+    if (reading && pool.frames_in_flight() < pool.limit()) {
+      wait = false;
+      KlnaFramePtr slot = take_klna_frame(pool);
+      if (auto read = read_klna_frame(reader, *slot, progress); !read) {
+        pending = std::move(read).error();
+        recycle_klna_frame(pool, std::move(slot));
+        reading = false;
+      } else {
+        slot->index = count++;
+        reading = slot->last == 0;
+        submit_klna_frame(pool, std::move(slot));
+      }
+    }
+    for (;;) {
+      KlnaFramePtr frame = next_klna_frame(pool, wait);
+      if (!frame) {
+        if (wait) return std::unexpected(pending ? std::move(*pending) : invalid_frame_error());
+        break;
+      }
+      if (frame->result) return std::unexpected(frame_failure(*frame));
+      if (frame->last) {
+        auto content = last_frame_content_length(frame->data.span());
+        if (!content) return std::unexpected(std::move(content).error());
+        return write_plaintext(out, frame->data.span().first(*content));
+      }
+      BROSK_TRY(write_plaintext(out, frame->data.span()));
+      recycle_klna_frame(pool, std::move(frame));  // wipes the plaintext
+      wait = false;
+    }
+  }
+}
+
+// After the last frame the file must end: one more byte is damage.
+KlnaResult<void> check_end_of_file(Reader& reader, JobProgress& progress) {
+  if (progress.cancel_requested()) return std::unexpected(KlnaError::io(cancelled_io_error()));
+  std::uint8_t extra = 0;
+  for (;;) {
+    auto n = reader.read(std::span(&extra, 1));
+    if (!n) {
+      if (n.error().kind() == IoErrorKind::Interrupted) continue;
+      return std::unexpected(KlnaError::io(std::move(n).error()));
+    }
+    progress.add_bytes_done(*n);
+    if (*n != 0)
+      return std::unexpected(
+          KlnaError::damaged(localized("зайві дані в кінці файлу", "extra data at the end of the file")));
+    return {};
+  }
+}
+
+}  // namespace
+
+ChunkSink::ChunkSink(Sender<PlainChunk> sender, JobProgress& progress)
+    : sender_(std::move(sender)), progress_(progress) {
+  buffer_.reserve(kKlnaChunkBytes);
+}
+
+ChunkSink::~ChunkSink() { secure_wipe(buffer_.data(), buffer_.size()); }
+
+IoResult<void> ChunkSink::send_buffer() {
+  PlainChunk chunk = std::exchange(buffer_, PlainChunk{});
+  buffer_.reserve(kKlnaChunkBytes);
+  return sender_.send(std::move(chunk));
+}
+
+IoResult<std::size_t> ChunkSink::write(std::span<const std::uint8_t> data) {
+  if (data.empty()) return 0;
+  if (pending_phase_) {
+    progress_.set_phase(*pending_phase_);
+    pending_phase_.reset();
+  }
+  std::size_t done = 0;
+  while (done < data.size()) {
+    const std::size_t take = std::min(kKlnaChunkBytes - buffer_.size(), data.size() - done);
+    buffer_.insert(buffer_.end(), data.begin() + done, data.begin() + done + take);
+    done += take;
+    if (buffer_.size() >= kKlnaChunkBytes) BROSK_TRY(send_buffer());
+  }
+  return data.size();
+}
+
+IoResult<void> ChunkSink::flush() {
+  if (buffer_.empty()) return {};
+  return send_buffer();
+}
+
+void ChunkSink::close() { sender_.close(); }
+
+KlnaResult<void> decrypt_klna_container(Reader& reader, JobProgress& progress, std::span<const std::uint8_t> password,
+                                        Writer& out) {
+  auto header = read_klna_header(reader, progress);
+  if (!header) return std::unexpected(std::move(header).error());
+  auto key = derive_key(*header, password);
+  if (!key) return std::unexpected(std::move(key).error());
+  auto job = std::make_shared<KlnaJob>();
+  job->header_bytes = header->header_bytes;
+  job->key = std::move(*key);
+  job->direction = KlnaDirection::Decrypt;
+
+  KlnaResult<void> frames;
+  {
+    KlnaPool pool(std::move(job));
+    frames = run_frames(reader, progress, pool, out);
+    drop_klna_pool(pool);
+  }
+  if (!frames) return frames;
+  return check_end_of_file(reader, progress);
+}
+
+KlnaResult<void> decrypt_klna_stream(KlnaStreamContext context) {
+  ChunkSink sink(std::move(context.chunks), *context.progress);
+  KlnaResult<void> result = decrypt_klna_container(*context.reader, *context.progress, context.password, sink);
+  if (result) {
+    if (auto flushed = sink.flush(); !flushed) result = std::unexpected(KlnaError::io(std::move(flushed).error()));
+  }
+  sink.close();
+  context.reader.reset();
+  return result;
+}
+
+}  // namespace brosk

@@ -1,0 +1,120 @@
+#include "container_builder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "argon2id/argon2id.hpp"
+#include "crypto/kalyna_ctr_gmac.hpp"
+
+namespace brosk::test {
+
+namespace {
+
+void put_le(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+void write_bytes(Writer& out, const std::vector<std::uint8_t>& bytes) {
+  auto written = write_all(out, bytes);
+  ASSERT_TRUE(written.has_value());
+}
+
+}  // namespace
+
+std::span<const std::uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::vector<std::uint8_t> container_header(const ContainerSpec& spec) {
+  std::vector<std::uint8_t> h = {'K', 'L', 'N', 'A', spec.version, spec.content_type, spec.kdf_id, spec.cipher_id};
+  put_le(h, spec.kdf.memory_kib, 4);
+  put_le(h, spec.kdf.passes, 4);
+  h.push_back(spec.kdf.lanes);
+  h.insert(h.end(), spec.reserved.begin(), spec.reserved.end());
+  h.insert(h.end(), spec.salt.begin(), spec.salt.end());
+  put_le(h, spec.name.size(), 2);
+  h.insert(h.end(), spec.name.begin(), spec.name.end());
+  return h;
+}
+
+std::unique_ptr<KalynaKey> container_key(const ContainerSpec& spec) {
+  std::array<std::uint8_t, 32> raw{};
+  const Argon2idParams params{spec.kdf.memory_kib, spec.kdf.passes, spec.kdf.lanes};
+  auto derived = argon2id_derive(params, bytes_of(spec.password), spec.salt, raw);
+  EXPECT_TRUE(derived.has_value());
+  auto key = std::make_unique<KalynaKey>();
+  kalyna_expand_key(raw, *key);
+  return key;
+}
+
+std::vector<std::uint8_t> padded(std::span<const std::uint8_t> content) {
+  std::vector<std::uint8_t> plain(content.begin(), content.end());
+  plain.push_back(0x80);
+  while (plain.size() % 32 != 0) plain.push_back(0);
+  return plain;
+}
+
+std::vector<std::uint8_t> sealed_frame(const KalynaKey& key, std::span<const std::uint8_t> header,
+                                       std::uint64_t index, std::uint8_t flag, std::span<const std::uint8_t> plain) {
+  std::vector<std::uint8_t> ad(header.begin(), header.end());
+  put_le(ad, index, 8);
+  ad.push_back(flag);
+  ad.push_back(0x80);
+  while (ad.size() % 32 != 0) ad.push_back(0);
+  KalynaBlock iv{};
+  for (int i = 0; i < 8; ++i) iv[i] = static_cast<std::uint8_t>(index >> (8 * i));
+
+  std::vector<std::uint8_t> out;
+  out.push_back(flag);
+  put_le(out, plain.size(), 4);
+  const std::size_t start = out.size();
+  out.insert(out.end(), plain.begin(), plain.end());
+  auto ct = std::span(out).subspan(start);
+  kalyna_ctr_xor(key, iv, ct);
+  KalynaBlock tag = kalyna_gmac(key, ad, ct, 8 * ad.size(), 8 * ct.size());
+  out.insert(out.end(), tag.begin(), tag.end());
+  return out;
+}
+
+std::vector<std::uint8_t> build_container(std::span<const std::uint8_t> content, const ContainerSpec& spec) {
+  VectorWriter out;
+  const auto header = container_header(spec);
+  write_bytes(out, header);
+  auto key = container_key(spec);
+  std::uint64_t index = 0;
+  std::size_t at = 0;
+  // A full frame stays unsent until more content follows: exactly 1 MiB is one last frame.
+  while (content.size() - at > kKlnaFramePlainBytes) {
+    write_bytes(out, sealed_frame(*key, header, index++, 0, content.subspan(at, kKlnaFramePlainBytes)));
+    at += kKlnaFramePlainBytes;
+  }
+  write_bytes(out, sealed_frame(*key, header, index, 1, padded(content.subspan(at))));
+  return std::move(out.bytes());
+}
+
+std::uint8_t pattern_byte(std::uint64_t offset) {
+  const std::uint64_t x = (offset >> 20) * 0x9E3779B97F4A7C15u + offset * 31;
+  return static_cast<std::uint8_t>(x ^ (x >> 29));
+}
+
+void write_pattern_container(Writer& out, std::uint64_t size, const ContainerSpec& spec) {
+  const auto header = container_header(spec);
+  write_bytes(out, header);
+  auto key = container_key(spec);
+  std::vector<std::uint8_t> plain;
+  std::uint64_t at = 0;
+  for (std::uint64_t index = 0;; ++index) {
+    const std::uint64_t take = std::min<std::uint64_t>(kKlnaFramePlainBytes, size - at);
+    plain.resize(take);
+    for (std::uint64_t i = 0; i < take; ++i) plain[i] = pattern_byte(at + i);
+    at += take;
+    if (size - at == 0) {
+      write_bytes(out, sealed_frame(*key, header, index, 1, padded(plain)));
+      return;
+    }
+    write_bytes(out, sealed_frame(*key, header, index, 0, plain));
+  }
+}
+
+}  // namespace brosk::test
