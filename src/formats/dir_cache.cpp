@@ -92,23 +92,31 @@ IoResult<std::filesystem::path> DirCache::ensure_dir_locked(const std::filesyste
   if (rel.empty()) return root_;
   if (auto found = folders_.find(rel); found != folders_.end()) return found->second;
 
-  std::filesystem::path parent = root_;
-  if (const auto rel_parent = rel.parent_path(); !rel_parent.empty()) {
-    auto made = ensure_dir_locked(rel_parent);
-    if (!made) return made;
-    parent = std::move(*made);
+  // Down from the root one component at a time: an entry name of thousands of components then costs
+  // neither a stack frame nor a copy of the name per level, and the walk ends at the first folder that
+  // cannot be made (at the latest where the path grows too long for the system). Every folder recorded
+  // has its parents recorded, so the first prefix not in the map is the first one to make.
+  std::filesystem::path prefix;
+  std::filesystem::path folder = root_;
+  for (const auto& part : rel) {
+    prefix /= part;
+    if (auto found = folders_.find(prefix); found != folders_.end()) {
+      folder = found->second;
+      continue;
+    }
+    const std::string name = part.string();
+    std::filesystem::path made = folder / name;
+    const auto existing = symlink_metadata(made);
+    if (!existing) {
+      BROSK_TRY(create_new_directory(made));
+    } else if (existing->type != FileType::Directory) {
+      // A file, a link or anything else keeps its name; the folder goes beside it.
+      made = free_name_in(folder, name, true);
+      BROSK_TRY(create_new_directory(made));
+    }
+    folders_.insert_or_assign(prefix, made);
+    folder = std::move(made);
   }
-  const std::string name = rel.filename().string();
-  std::filesystem::path folder = parent / name;
-  const auto existing = symlink_metadata(folder);
-  if (!existing) {
-    BROSK_TRY(create_new_directory(folder));
-  } else if (existing->type != FileType::Directory) {
-    // A file, a link or anything else keeps its name; the folder goes beside it.
-    folder = free_name_in(parent, name, true);
-    BROSK_TRY(create_new_directory(folder));
-  }
-  folders_.insert_or_assign(rel, folder);
   return folder;
 }
 

@@ -10,6 +10,8 @@
 namespace brosk {
 namespace {
 
+constexpr int max_create_attempts = 100;
+
 // Collects writes into one large buffer before they reach the file.
 class FileBuffer {
  public:
@@ -73,9 +75,18 @@ std::optional<std::filesystem::path> selected_safe_path(const EntryOutput& outpu
 }  // namespace
 
 IoResult<File> create_output_file(const std::filesystem::path& path) {
-  if (const auto existing = symlink_metadata(path); existing && existing->type == FileType::Regular) {
-    if (auto removed = remove_file(path); !removed && removed.error().kind() != IoErrorKind::NotFound)
-      return std::unexpected(std::move(removed).error());
+  for (int attempt = 1;; ++attempt) {
+    const auto existing = symlink_metadata(path);
+    // A link, a folder or anything else but a plain file is never replaced: creation fails below.
+    if (existing && existing->type != FileType::Regular) break;
+    if (existing) {
+      if (auto removed = remove_file(path); !removed && removed.error().kind() != IoErrorKind::NotFound)
+        return std::unexpected(std::move(removed).error());
+    }
+    auto file = File::create_new(path);
+    // AlreadyExists here means another thread of the run created an entry of the same name in between;
+    // its file is replaced as an earlier entry of the name would be. Bounded, so that it always ends.
+    if (file || file.error().kind() != IoErrorKind::AlreadyExists || attempt == max_create_attempts) return file;
   }
   return File::create_new(path);
 }

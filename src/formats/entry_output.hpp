@@ -25,7 +25,9 @@ inline constexpr std::size_t entry_file_buffer = 1024 * 1024;
 
 // Creates the output file at path for writing: a plain file already there is replaced (unlinked first,
 // never written through, so a hard link elsewhere keeps its content); the new file is created
-// exclusively and never through a symbolic link. AlreadyExists when something else took the name.
+// exclusively and never through a symbolic link. A plain file made at the name meanwhile (another thread
+// writing an entry of the same name) is replaced the same way. AlreadyExists when a link, a folder or
+// anything else but a plain file holds the name. Safe for concurrent use.
 IoResult<File> create_output_file(const std::filesystem::path& path);
 
 struct EntryFile {

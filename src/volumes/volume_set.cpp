@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "locales/localized.hpp"
+#include "locales/placeholders.hpp"
 #include "platform/fs.hpp"
 #include "core/utf8.hpp"
 
@@ -18,23 +19,6 @@ constexpr std::uint64_t max_number = std::numeric_limits<std::uint32_t>::max();
 bool is_volume_file(const std::filesystem::path& path) {
   auto meta = file_metadata(path);
   return meta && meta->type == FileType::Regular;
-}
-
-// One pass over the template, so a value that itself looks like a placeholder stays as it is.
-std::string fill_two(std::string_view text, std::string_view first, std::string_view second) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.substr(i, 3) == "{0}") {
-      out += first;
-      i += 2;
-    } else if (text.substr(i, 3) == "{1}") {
-      out += second;
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -84,8 +68,9 @@ VolumeSet find_volumes(const std::filesystem::path& path) {
 }
 
 std::string missing_volume_message(const VolumeSetMissing& missing) {
-  return fill_two(localized("не вистачає тому {0} архіву «{1}»", "volume {0} of archive “{1}” is missing"),
-                  std::to_string(missing.first_missing), missing.name);
+  // The name goes in last, so braces in it are never read as placeholders.
+  return fill_placeholders(localized("не вистачає тому {0} архіву «{1}»", "volume {0} of archive “{1}” is missing"),
+                           missing.first_missing, missing.name);
 }
 
 }  // namespace brosk

@@ -27,7 +27,9 @@ using VolumeSet = std::variant<VolumeSetNotNumbered, VolumeSetNumbered, VolumeSe
 std::optional<std::pair<std::string, std::uint32_t>> parse_volume_name(std::string_view file_name);
 // The volume file name "{name}.{number:03}".
 std::string volume_file_name(std::string_view name, std::uint32_t number);
-// The set a path belongs to, found from any one of its volumes' names.
+// The set a path belongs to, found from any one of its volumes' names: NotNumbered for a name without
+// a volume number (or not UTF-8); Numbered when volumes 1…n exist as regular files (links followed) and
+// none of n+2…n+1000 does; otherwise Missing with the first number absent. Safe for concurrent use.
 VolumeSet find_volumes(const std::filesystem::path& path);
 // "volume {0} of archive “{1}” is missing" for a Missing set, in the interface language.
 std::string missing_volume_message(const VolumeSetMissing& missing);

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <set>
 #include <thread>
 
 #include "formats/dir_cache.hpp"
+#include "formats/safe_path.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {
@@ -81,6 +84,24 @@ TEST(DirCache, FailedCreationIsReported) {
   ASSERT_FALSE(made);
   EXPECT_EQ(made.error().kind(), IoErrorKind::NotFound);
   EXPECT_FALSE(cache.resolve_output_file("a/b"));
+}
+
+// A name of the largest size a ZIP entry can hold, made only of short components: the walk must stop
+// at the first folder the system refuses, in little time and memory (no copy of the name per level).
+TEST(DirCache, AVeryDeepNameFailsAtTheSystemsLimitInLittleTimeAndMemory) {
+  test::TempDir dir;
+  DirCache cache(dir.path());
+  std::string name;
+  while (name.size() < 65000) name += "d/";
+  const auto rel = safe_relative_path(name + "f");
+  ASSERT_TRUE(rel);
+  const auto started = std::chrono::steady_clock::now();
+  auto resolved = cache.resolve_output_file(*rel);
+  ASSERT_FALSE(resolved);
+  EXPECT_EQ(resolved.error().os_code(), ENAMETOOLONG);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  // What could be made stays made and usable.
+  EXPECT_EQ(*cache.ensure_dir("d/d"), dir / "d/d");
 }
 
 TEST(DirCache, ConcurrentThreadsAgreeOnOneFreeName) {

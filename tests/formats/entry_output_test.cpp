@@ -6,7 +6,10 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <barrier>
 #include <functional>
+#include <thread>
 
 #include "core/file_time.hpp"
 #include "core/progress/cancelled.hpp"
@@ -308,6 +311,28 @@ TEST(CreateOutputFile, NeverFollowsALinkAtTheName) {
   ASSERT_FALSE(file);
   EXPECT_EQ(file.error().kind(), IoErrorKind::AlreadyExists);
   EXPECT_FALSE(fs::exists(dir / "target"));
+}
+
+// The ZIP drivers create outputs from several threads; entries of one name may all find the name free
+// at once. Whichever creates later must replace the earlier file, not fail the extraction.
+TEST(CreateOutputFile, ConcurrentCreatorsOfOneNameAllSucceed) {
+  test::TempDir dir;
+  constexpr int threads_count = 8;
+  constexpr int rounds = 200;
+  std::barrier start(threads_count);
+  std::atomic<int> failures{0};
+  {
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < threads_count; ++t)
+      threads.emplace_back([&] {
+        for (int round = 0; round < rounds; ++round) {
+          start.arrive_and_wait();
+          if (!create_output_file(dir / "same.txt")) ++failures;
+        }
+      });
+  }
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_TRUE(fs::is_regular_file(dir / "same.txt"));
 }
 
 }  // namespace

@@ -125,9 +125,14 @@ TEST(OpenArchiveReader, AVolumeThatCannotBeOpenedFailsTheWholeSet) {
   test::TempDir dir;
   auto paths = write_volumes(dir, {test::random_bytes(10), test::random_bytes(10)});
   paths.insert(paths.begin() + 1, dir / "absent.002");
+  const auto open_files = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  const auto before = open_files();
   auto reader = open_archive_reader(dir / "x.bin", paths);
   ASSERT_FALSE(reader);
   EXPECT_EQ(reader.error().kind(), IoErrorKind::NotFound);
+  EXPECT_EQ(open_files(), before);  // the first volume, opened before the failure, is closed again
   EXPECT_FALSE(open_archive_reader(dir / "absent"));
 }
 
