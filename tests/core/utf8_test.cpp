@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/file_time.hpp"
 #include "core/utf8.hpp"
 
@@ -34,6 +36,19 @@ TEST(FileTime, UnixConversions) {
   static_assert(unix_seconds_from_file_time(116444736010000005ULL) == 1);
   static_assert(file_time_from_unix(-11644473601) == 0);
   EXPECT_EQ(unix_seconds_from_file_time(0), -11644473600);
+}
+
+TEST(FileTime, TimesPastTheLastFileTimeSaturate) {
+  // Plain variables, so that the conversion runs as it does for a time read from a file.
+  std::int64_t last_whole = 1833029933770;  // the last second whose file time fits
+  std::int64_t past = 2000000000000;
+  std::int64_t largest = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(file_time_from_unix(last_whole), std::uint64_t{1844674407370} * 10000000u);
+  EXPECT_EQ(file_time_from_unix(last_whole + 1), ~std::uint64_t{0});
+  EXPECT_EQ(file_time_from_unix(past, 999999999), ~std::uint64_t{0});
+  EXPECT_EQ(file_time_from_unix(largest), ~std::uint64_t{0});
+  // Nanoseconds out of their range count as the last tick of the second, never as a second more.
+  EXPECT_EQ(file_time_from_unix(0, 4000000000u), file_time_from_unix(0, 999999999));
 }
 
 }  // namespace
