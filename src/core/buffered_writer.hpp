@@ -1,7 +1,9 @@
 // A writer that collects small writes into one large buffer before they reach the inner writer.
 #pragma once
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "core/io.hpp"
 
@@ -19,8 +21,23 @@ class BufferedWriter final : public Writer {
   ~BufferedWriter() override {
     if (buffer_) (void)flush_buffer();
   }
-  BufferedWriter(BufferedWriter&&) noexcept = default;
-  BufferedWriter& operator=(BufferedWriter&&) noexcept = default;
+  // A writer moved from keeps no buffer: whatever is written to it later goes straight to its inner writer.
+  BufferedWriter(BufferedWriter&& other) noexcept
+      : inner_(std::move(other.inner_)),
+        buffer_(std::move(other.buffer_)),
+        capacity_(std::exchange(other.capacity_, 0)),
+        used_(std::exchange(other.used_, 0)) {}
+  // Writes this writer's buffer out first (errors ignored), as the destructor would.
+  BufferedWriter& operator=(BufferedWriter&& other) noexcept {
+    if (this != &other) {
+      if (buffer_) (void)flush_buffer();
+      inner_ = std::move(other.inner_);
+      buffer_ = std::move(other.buffer_);
+      capacity_ = std::exchange(other.capacity_, 0);
+      used_ = std::exchange(other.used_, 0);
+    }
+    return *this;
+  }
 
   // Buffers what fits; otherwise writes the buffer out first, and a write as large as the buffer goes
   // straight to the inner writer.

@@ -59,6 +59,17 @@ std::string utf8_lossy(std::string_view bytes) {
   return out;
 }
 
+Utf8Step decode_utf8(std::string_view text) {
+  std::size_t prefix = 0;
+  const std::size_t n = sequence_length(text, prefix);
+  if (n == 0) return {0xFFFD, 1, false};
+  const auto lead = static_cast<std::uint8_t>(text[0]);
+  // The lead byte keeps 7 bits alone, 5, 4 or 3 bits in front of continuation bytes.
+  char32_t cp = n == 1 ? lead : lead & (0x7Fu >> n);
+  for (std::size_t i = 1; i < n; ++i) cp = (cp << 6) | (static_cast<std::uint8_t>(text[i]) & 0x3Fu);
+  return {cp, n, true};
+}
+
 void append_utf8(std::string& out, char32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {

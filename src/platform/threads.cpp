@@ -4,6 +4,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace brosk {
 
 static thread_local std::string recorded_name;
@@ -33,8 +36,20 @@ std::string kernel_thread_name() {
 }
 
 void lower_current_thread_priority() {
-  // On Linux a nice value set for a thread id applies to that thread alone.
-  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 5);
+  // On Linux a nice value set for a thread id applies to that thread alone. Below normal is relative to
+  // the process (its first thread): an absolute value would lift the thread of a process started with a
+  // higher nice value, where the process may raise priorities. A thread already that low is left alone.
+  constexpr int step = 5;
+  constexpr int lowest = 19;
+  const auto self = static_cast<id_t>(gettid());
+  errno = 0;
+  const int process_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  if (process_nice == -1 && errno != 0) return;
+  errno = 0;
+  const int current = getpriority(PRIO_PROCESS, self);
+  if (current == -1 && errno != 0) return;
+  const int target = std::min(process_nice + step, lowest);
+  if (current < target) (void)setpriority(PRIO_PROCESS, self, target);
 }
 
 }  // namespace brosk

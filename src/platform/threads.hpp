@@ -14,7 +14,9 @@ bool set_current_thread_name(std::string_view name);
 std::string current_thread_name();
 // The name the kernel holds for the calling thread (at most 15 bytes).
 std::string kernel_thread_name();
-// Lowers the calling thread's priority below normal; failures are ignored.
+// Lowers the calling thread's priority below the process's normal one; a thread that is already as low
+// keeps its priority, so the call never raises one. Meant for threads other than the process's first.
+// Failures are ignored.
 void lower_current_thread_priority();
 
 }  // namespace brosk

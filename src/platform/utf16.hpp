@@ -1,21 +1,10 @@
 // UTF-8 and UTF-16 text, converted the way the system's wide-character calls see it.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace brosk {
-
-// One code point decoded from the front of UTF-8 text. An invalid or cut-off sequence decodes as
-// U+FFFD and consumes one byte, so that decoding always advances.
-struct Utf8Step {
-  char32_t code_point;
-  std::size_t length;
-  bool valid;
-};
-Utf8Step decode_utf8(std::string_view text);
-
 
 // UTF-8 to UTF-16; every ill-formed sequence becomes U+FFFD (as utf8_lossy replaces it). Cannot fail.
 std::u16string utf8_to_utf16(std::string_view bytes);

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "core/io.hpp"
 #include "core/progress/cancelled.hpp"
 #include "core/progress/job_progress.hpp"
@@ -94,6 +99,40 @@ TEST(JobProgress, EmptyNameShowsAsASpace) {
   EXPECT_EQ(progress.display_name(), " ");
   progress.set_current_name("a/b.txt");
   EXPECT_EQ(progress.display_name(), "a/b.txt");
+}
+
+// The window reads while the workers write; run under the thread sanitizer this also shows that every
+// field is shared safely.
+TEST(JobProgress, WorkersAndTheWindowShareItConcurrently) {
+  JobProgress progress;
+  constexpr int workers = 4;
+  constexpr int steps = 20000;
+  std::atomic<bool> done{false};
+  std::thread window([&] {
+    while (!done.load()) {
+      const std::string name = progress.display_name();
+      EXPECT_TRUE(name == " " || name.starts_with("entry-")) << name;
+      EXPECT_LE(progress.fraction(), 1.0);
+      (void)progress.status_text();
+    }
+  });
+  {
+    std::vector<std::jthread> threads;
+    for (int w = 0; w < workers; ++w)
+      threads.emplace_back([&, w] {
+        for (int i = 0; i < steps; ++i) {
+          progress.add_bytes_done(3);
+          if (i % 64 == 0) progress.set_current_name("entry-" + std::to_string(w) + "-" + std::to_string(i));
+          if (i % 1000 == 0) progress.set_bytes_expected(std::uint64_t{3} * workers * steps);
+        }
+      });
+  }
+  progress.request_cancel();
+  done.store(true);
+  window.join();
+  EXPECT_EQ(progress.bytes_done(), std::uint64_t{3} * workers * steps);
+  EXPECT_DOUBLE_EQ(progress.fraction(), 1.0);
+  EXPECT_TRUE(progress.cancel_requested());
 }
 
 }  // namespace

@@ -79,5 +79,16 @@ TEST(SecureBuffer, GrowsKeepingContentAndMovesOwnership) {
   EXPECT_EQ(b[2], 0) << "bytes beyond a shrink must not come back";
 }
 
+TEST(SecureBuffer, ShrinkingWipesTheBytesItGivesUpAtOnce) {
+  SecureBuffer buffer(64);
+  for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = 0xA5;
+  const std::uint8_t* memory = buffer.data();
+  buffer.resize(8);
+  // The memory is kept for a later growth; what lies past the new size must already read as zero.
+  ASSERT_EQ(buffer.data(), memory);
+  for (std::size_t i = 8; i < 64; ++i) EXPECT_EQ(memory[i], 0) << i;
+  for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(memory[i], 0xA5) << i;
+}
+
 }  // namespace
 }  // namespace brosk

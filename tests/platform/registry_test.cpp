@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -346,6 +347,33 @@ TEST_F(Registry, ThreadsWritingOneKeyLoseNothing) {
   threads.clear();
   EXPECT_EQ(failures.load(), 0);
   expect_all_written(prefixes);
+}
+
+// Readers take no lock: they must still see a whole hive, an older or a newer one, at every moment.
+TEST_F(Registry, AReaderInAnotherProcessAlwaysSeesAWholeHive) {
+  constexpr std::uint32_t last = 150;
+  const RegKey key = make_key(RegHive::CurrentUser, "Software\\BROSK\\Live");
+  ASSERT_TRUE(key.set_value("count", RegValue::dword(0)));
+  // Padding makes every rewrite long enough that a reader could catch one half written.
+  ASSERT_TRUE(key.set_value("padding", RegValue::binary(std::vector<std::uint8_t>(64 * 1024, 0x5A))));
+  const pid_t reader = ::fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    std::uint32_t seen = 0;
+    while (seen < last) {
+      auto value = key.value("count");
+      if (!value || value->type != RegType::Dword || value->number < seen) _exit(1);
+      seen = value->number;
+    }
+    _exit(0);
+  }
+  bool written = true;
+  for (std::uint32_t i = 1; i <= last && written; ++i) written = key.set_value("count", RegValue::dword(i)).has_value();
+  EXPECT_TRUE(written);
+  if (!written) ::kill(reader, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reader saw a damaged or older hive";
 }
 
 TEST(RegistryFolder, ComesFromTheRootThenTheConfigFolderThenHome) {

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <thread>
 
 #include "platform/system_info.hpp"
@@ -22,6 +27,31 @@ TEST(ThreadNames, CutNeverSplitsACharacter) {
     const std::string name = "brosk-розпак";  // the 15th byte is inside a two-byte letter
     EXPECT_TRUE(set_current_thread_name(name));
     EXPECT_EQ(kernel_thread_name(), "brosk-розп");
+  }).join();
+}
+
+int own_nice() {
+  errno = 0;
+  const int value = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+  EXPECT_EQ(errno, 0);
+  return value;
+}
+
+TEST(ThreadPriority, LowersBelowTheProcessAndNeverRaises) {
+  const int process_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  std::thread([&] {
+    const int before = own_nice();
+    lower_current_thread_priority();
+    const int after = own_nice();
+    EXPECT_GE(after, before);
+    EXPECT_GE(after, std::min(process_nice + 1, 19));
+  }).join();
+  // A thread that its code already put lower than the lowering would is not lifted back up.
+  std::thread([&] {
+    const int low = std::min(process_nice + 10, 19);
+    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), low), 0);
+    lower_current_thread_priority();
+    EXPECT_EQ(own_nice(), low);
   }).join();
 }
 
