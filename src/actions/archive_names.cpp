@@ -1,13 +1,12 @@
 #include "actions/archive_names.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <optional>
 
 #include "core/utf8.hpp"
 #include "locales/localized.hpp"
 #include "locales/placeholders.hpp"
+#include "platform/fs.hpp"
 
 namespace brosk {
 
@@ -31,8 +30,8 @@ std::string file_stem_rule(const std::string& name) {
 
 bool is_plain_folder(const std::filesystem::path& path) {
   // A link to a folder counts as a file: links are never taken for the folders they point to.
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  const auto metadata = symlink_metadata(path);
+  return metadata && metadata->type == FileType::Directory;
 }
 
 // Decodes the code point at s[i] (valid UTF-8) and its length.

@@ -8,10 +8,11 @@ namespace brosk {
 
 namespace {
 
-constexpr unsigned table_bits = 15;
-constexpr std::size_t table_size = std::size_t{1} << table_bits;
+constexpr unsigned fast_bits = 9;
+constexpr std::size_t fast_size = std::size_t{1} << fast_bits;
+constexpr unsigned max_code_length = 15;
 constexpr std::uint64_t window_size = 65536;
-constexpr unsigned length_shift = 9;  // table entry: symbol in the low 9 bits, code length above
+constexpr unsigned length_shift = 9;  // fast entry: symbol in the low 9 bits, code length above
 
 constexpr std::array<std::uint16_t, 29> length_base{3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3};
@@ -26,55 +27,64 @@ constexpr std::array<std::uint8_t, 19> code_length_order{16, 17, 18, 0, 8, 7, 9,
 
 std::unexpected<IoError> damaged(const char* what) { return io_fail(IoErrorKind::InvalidData, what); }
 
-// Fills a lookup table indexed by the next 15 input bits. Entries left 0 belong to no code (an
-// incomplete code) and are rejected when met. Returns false for an over-subscribed code.
-bool build_table(std::span<const std::uint8_t> lengths, std::vector<std::uint16_t>& table) {
-  std::array<std::uint16_t, 16> count{};
-  for (std::uint8_t l : lengths) ++count[l];
-  count[0] = 0;
+}  // namespace
+
+// Returns false for an over-subscribed code. An incomplete code is accepted; a bit pattern that belongs
+// to no code is rejected when it is met.
+bool Deflate64Reader::build_code(std::span<const std::uint8_t> lengths, Code& code) {
+  code.count.fill(0);
+  for (std::uint8_t l : lengths) ++code.count[l];
+  code.count[0] = 0;
   int left = 1;
-  for (unsigned l = 1; l <= 15; ++l) {
-    left = left * 2 - count[l];
+  for (unsigned l = 1; l <= max_code_length; ++l) {
+    left = left * 2 - code.count[l];
     if (left < 0) return false;
   }
-  std::array<std::uint32_t, 16> next{};
-  std::uint32_t code = 0;
-  for (unsigned l = 1; l <= 15; ++l) {
-    code = (code + count[l - 1]) << 1;
-    next[l] = code;
+  std::array<std::uint16_t, max_code_length + 2> offset{};
+  for (unsigned l = 1; l <= max_code_length; ++l) offset[l + 1] = static_cast<std::uint16_t>(offset[l] + code.count[l]);
+  code.symbols.assign(offset[max_code_length + 1], 0);
+  std::array<std::uint32_t, max_code_length + 1> next{};
+  std::uint32_t first = 0;
+  for (unsigned l = 1; l <= max_code_length; ++l) {
+    first = (first + code.count[l - 1]) << 1;
+    next[l] = first;
   }
-  table.assign(table_size, 0);
+  code.fast.assign(fast_size, 0);
   for (std::size_t sym = 0; sym < lengths.size(); ++sym) {
     unsigned l = lengths[sym];
     if (l == 0) continue;
+    code.symbols[offset[l]++] = static_cast<std::uint16_t>(sym);
     std::uint32_t c = next[l]++;
+    if (l > fast_bits) continue;
     std::uint32_t rev = 0;
     for (unsigned i = 0; i < l; ++i) rev |= ((c >> i) & 1u) << (l - 1 - i);
     auto entry = static_cast<std::uint16_t>(sym | (l << length_shift));
-    for (std::uint32_t k = rev; k < table_size; k += 1u << l) table[k] = entry;
+    for (std::uint32_t k = rev; k < fast_size; k += 1u << l) code.fast[k] = entry;
   }
   return true;
 }
 
-struct FixedTables {
-  std::vector<std::uint16_t> lit;
-  std::vector<std::uint16_t> dist;
-  FixedTables() {
+const Deflate64Reader::Code& Deflate64Reader::fixed_lit() {
+  static const Code code = [] {
     std::array<std::uint8_t, 288> l{};
     for (std::size_t i = 0; i < 288; ++i) l[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
-    build_table(l, lit);
-    std::array<std::uint8_t, 32> d{};
-    d.fill(5);
-    build_table(d, dist);
-  }
-};
-
-const FixedTables& fixed_tables() {
-  static const FixedTables tables;
-  return tables;
+    Code c;
+    build_code(l, c);
+    return c;
+  }();
+  return code;
 }
 
-}  // namespace
+const Deflate64Reader::Code& Deflate64Reader::fixed_dist() {
+  static const Code code = [] {
+    std::array<std::uint8_t, 32> d{};
+    d.fill(5);
+    Code c;
+    build_code(d, c);
+    return c;
+  }();
+  return code;
+}
 
 Deflate64Reader::Deflate64Reader(std::unique_ptr<Reader> in)
     : in_(std::move(in)), inbuf_(32768), window_(window_size) {}
@@ -110,15 +120,32 @@ IoResult<std::uint32_t> Deflate64Reader::bits(unsigned n) {
   return v;
 }
 
-IoResult<std::uint16_t> Deflate64Reader::decode(const std::vector<std::uint16_t>& table) {
-  if (bitcount_ < table_bits) BROSK_TRY(refill());
-  std::uint16_t entry = table[bitbuf_ & (table_size - 1)];
-  unsigned len = entry >> length_shift;
-  if (len == 0) return damaged("Deflate64 data holds an invalid code");
-  if (len > bitcount_) return damaged("Deflate64 data ends early");
-  bitbuf_ >>= len;
-  bitcount_ -= len;
-  return static_cast<std::uint16_t>(entry & ((1u << length_shift) - 1));
+IoResult<std::uint16_t> Deflate64Reader::decode(const Code& code) {
+  if (bitcount_ < max_code_length) BROSK_TRY(refill());
+  std::uint16_t entry = code.fast[bitbuf_ & (fast_size - 1)];
+  if (entry != 0) {
+    unsigned len = entry >> length_shift;
+    if (len > bitcount_) return damaged("Deflate64 data ends early");
+    bitbuf_ >>= len;
+    bitcount_ -= len;
+    return static_cast<std::uint16_t>(entry & ((1u << length_shift) - 1));
+  }
+  // A code longer than the fast lookup: walk the canonical code one bit at a time.
+  std::uint32_t value = 0, first = 0, index = 0;
+  for (unsigned len = 1; len <= max_code_length; ++len) {
+    if (len > bitcount_) return damaged("Deflate64 data ends early");
+    value |= static_cast<std::uint32_t>(bitbuf_ >> (len - 1)) & 1u;
+    std::uint32_t count = code.count[len];
+    if (value - first < count) {
+      bitbuf_ >>= len;
+      bitcount_ -= len;
+      return code.symbols[index + value - first];
+    }
+    index += count;
+    first = (first + count) << 1;
+    value <<= 1;
+  }
+  return damaged("Deflate64 data holds an invalid code");
 }
 
 IoResult<void> Deflate64Reader::read_dynamic_tables() {
@@ -136,12 +163,11 @@ IoResult<void> Deflate64Reader::read_dynamic_tables() {
     if (!v) return std::unexpected(std::move(v).error());
     cl[code_length_order[i]] = static_cast<std::uint8_t>(*v);
   }
-  std::vector<std::uint16_t> cl_table;
-  if (!build_table(cl, cl_table)) return damaged("Deflate64 data holds a bad code-length code");
+  if (!build_code(cl, lengths_code_)) return damaged("Deflate64 data holds a bad code-length code");
   std::array<std::uint8_t, 288 + 32> lengths{};
   std::size_t n = 0;
   while (n < nlit + ndist) {
-    auto sym = decode(cl_table);
+    auto sym = decode(lengths_code_);
     if (!sym) return std::unexpected(std::move(sym).error());
     if (*sym < 16) {
       lengths[n++] = static_cast<std::uint8_t>(*sym);
@@ -168,8 +194,8 @@ IoResult<void> Deflate64Reader::read_dynamic_tables() {
     for (std::uint32_t i = 0; i < repeat; ++i) lengths[n++] = value;
   }
   if (lengths[256] == 0) return damaged("Deflate64 block has no end code");
-  if (!build_table(std::span(lengths).first(nlit), lit_)) return damaged("Deflate64 literal code is over-subscribed");
-  if (!build_table(std::span(lengths).subspan(nlit, ndist), dist_))
+  if (!build_code(std::span(lengths).first(nlit), lit_)) return damaged("Deflate64 literal code is over-subscribed");
+  if (!build_code(std::span(lengths).subspan(nlit, ndist), dist_))
     return damaged("Deflate64 distance code is over-subscribed");
   cur_lit_ = &lit_;
   cur_dist_ = &dist_;
@@ -195,8 +221,8 @@ IoResult<void> Deflate64Reader::read_block_header() {
       return {};
     }
     case 1:
-      cur_lit_ = &fixed_tables().lit;
-      cur_dist_ = &fixed_tables().dist;
+      cur_lit_ = &fixed_lit();
+      cur_dist_ = &fixed_dist();
       state_ = State::Huffman;
       return {};
     case 2:

@@ -2,8 +2,10 @@
 // distance codes 30 and 31.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "core/io.hpp"
@@ -19,9 +21,19 @@ class Deflate64Reader final : public Reader {
 
  private:
   enum class State : std::uint8_t { BlockHeader, Stored, Huffman, Done };
+  // One Huffman code: a lookup by the next 9 input bits for the short codes, and the canonical counts and
+  // symbol order for the longer ones, so that a block's tables cost little to build whatever its codes.
+  struct Code {
+    std::vector<std::uint16_t> fast;        // symbol | length << 9; 0 = a longer code or none
+    std::array<std::uint16_t, 16> count{};  // how many codes have each length
+    std::vector<std::uint16_t> symbols;     // by length, then by symbol value
+  };
+  static bool build_code(std::span<const std::uint8_t> lengths, Code& code);
+  static const Code& fixed_lit();
+  static const Code& fixed_dist();
   IoResult<void> refill();
   IoResult<std::uint32_t> bits(unsigned n);
-  IoResult<std::uint16_t> decode(const std::vector<std::uint16_t>& table);
+  IoResult<std::uint16_t> decode(const Code& code);
   IoResult<void> read_block_header();
   IoResult<void> read_dynamic_tables();
 
@@ -39,10 +51,11 @@ class Deflate64Reader final : public Reader {
   std::uint32_t stored_left_ = 0;
   std::uint32_t copy_len_ = 0;
   std::uint32_t copy_dist_ = 0;
-  std::vector<std::uint16_t> lit_;
-  std::vector<std::uint16_t> dist_;
-  const std::vector<std::uint16_t>* cur_lit_ = nullptr;
-  const std::vector<std::uint16_t>* cur_dist_ = nullptr;
+  Code lit_;
+  Code dist_;
+  Code lengths_code_;
+  const Code* cur_lit_ = nullptr;
+  const Code* cur_dist_ = nullptr;
 };
 
 }  // namespace brosk

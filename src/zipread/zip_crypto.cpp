@@ -60,8 +60,6 @@ class ZipCryptoReader final : public Reader {
   ZipCryptoKeys keys_;
 };
 
-IoResult<void> read_exactly(Reader& r, std::span<std::uint8_t> buf) { return read_exact(r, buf); }
-
 ZipError raw_read_error(IoError e) {
   if (e.kind() == IoErrorKind::UnexpectedEof) return ZipError::invalid_archive("an encrypted entry is too short");
   return ZipError::io(std::move(e));
@@ -174,7 +172,7 @@ ZipResult<std::unique_ptr<Reader>> open_zipcrypto(std::unique_ptr<Reader> raw, s
   ZipCryptoKeys keys;
   for (std::uint8_t b : password) keys.update(b);
   std::array<std::uint8_t, 12> header{};
-  if (auto r = read_exactly(*raw, header); !r) {
+  if (auto r = read_exact(*raw, header); !r) {
     secure_wipe(keys.k.data(), sizeof(keys.k));
     return std::unexpected(raw_read_error(std::move(r).error()));
   }
@@ -201,7 +199,7 @@ ZipResult<std::unique_ptr<AesEntryReader>> open_winzip_aes(std::unique_ptr<Reade
     return std::unexpected(ZipError::invalid_archive("a WinZip AES entry is too short"));
   std::array<std::uint8_t, 16 + 2> head{};
   auto head_span = std::span(head).first(salt_len + 2);
-  if (auto r = read_exactly(*raw, head_span); !r) return std::unexpected(raw_read_error(std::move(r).error()));
+  if (auto r = read_exact(*raw, head_span); !r) return std::unexpected(raw_read_error(std::move(r).error()));
 
   SecureBuffer derived(2 * key_len + 2);
   // OpenSSL wants a non-null pointer even for an empty password.

@@ -206,6 +206,31 @@ TEST_P(StreamDecoderTest, CancellationThroughTheDecoderIsRecognisedAtTheTop) {
   }
 }
 
+// Random damage (changed bytes, or the stream cut short): decoding fails or, where a check value guards
+// the data, gives exactly the original bytes; it never crashes or hangs (run under the sanitizers).
+TEST_P(StreamDecoderTest, MutatedStreamsFailCleanlyOrDecodeTheOriginal) {
+  const Codec& codec = GetParam();
+  const auto payload = test::mixed_payload(30000, 2000, 15);
+  const auto packed = test::compressed_bytes(codec, dir_, "m", payload);
+  std::uint64_t seed = 1234;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::size_t>(seed >> 33);
+  };
+  for (int round = 0; round < 150; ++round) {
+    auto bytes = packed;
+    if (round % 5 == 4) {
+      bytes.resize(next() % bytes.size());
+    } else {
+      for (int k = 0; k <= round % 3; ++k) bytes[next() % bytes.size()] ^= static_cast<std::uint8_t>(1 + next() % 255);
+    }
+    auto decoded = decode_bytes(codec.kind, bytes, 1 + next() % 70000);
+    if (decoded && codec.kind != StreamKind::Lzma) {
+      EXPECT_TRUE(*decoded == payload) << "round " << round;
+    }
+  }
+}
+
 std::vector<Codec> multi_stream_codecs() {
   std::vector<Codec> codecs;
   for (const Codec& codec : test::all_codecs())

@@ -1,6 +1,10 @@
 // The two things Deflate64 adds to deflate, in hand-made streams: length code 285 with 16 extra bits and
 // distance codes 30 and 31 (with the 64 KiB window they need).
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <random>
 
 #include "support/test_support.hpp"
 #include "zip_test_helpers.hpp"
@@ -107,6 +111,56 @@ TEST(Deflate64, DistanceBeforeTheStartIsInvalidData) {
   auto bad = inflate64(stream_with_match(data, 257, 0, 0, 31, 0, 14));  // 49153 back: before the start
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().io_error()->kind(), IoErrorKind::InvalidData);
+}
+
+// Literal frequencies halving from one byte value to the next make Huffman codes of every length up to
+// the 15-bit limit; with no matches (Huffman-only) a plain deflate stream is valid Deflate64 too.
+TEST(Deflate64, CodesOfEveryLengthUpToFifteenBits) {
+  std::vector<std::uint8_t> data;
+  for (unsigned v = 0; v < 16; ++v) data.insert(data.end(), std::size_t{1} << (15 - v), static_cast<std::uint8_t>('a' + v));
+  data.push_back('z');
+  std::shuffle(data.begin(), data.end(), std::mt19937(5));
+  z_stream z{};
+  ASSERT_EQ(deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_HUFFMAN_ONLY), Z_OK);
+  std::vector<std::uint8_t> packed(deflateBound(&z, static_cast<uLong>(data.size())));
+  z.next_in = data.data();
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = packed.data();
+  z.avail_out = static_cast<uInt>(packed.size());
+  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  packed.resize(z.total_out);
+  deflateEnd(&z);
+  auto got = inflate64(packed);
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(*got, data);
+}
+
+// Many dynamic blocks that each hold only their end code: they decode to nothing, and an unknown bit
+// pattern of an incomplete code (here the other half of a one-code alphabet) is invalid data.
+TEST(Deflate64, TinyDynamicBlocksAndIncompleteCodes) {
+  auto block = [](BitWriter& w, bool final, unsigned end_code_bit) {
+    w.bits(final, 1);
+    w.bits(2, 2);                        // dynamic
+    w.bits(0, 5), w.bits(0, 5);          // 257 literal/length codes, 1 distance code
+    w.bits(14, 4);                       // 18 code-length codes
+    const unsigned order[] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1};
+    for (unsigned sym : order) w.bits(sym == 18 ? 1 : sym == 0 || sym == 1 ? 2 : 0, 3);
+    w.code(0, 1), w.bits(127, 7);        // 138 zero lengths
+    w.code(0, 1), w.bits(107, 7);        // 118 more: literals 0-255 unused
+    w.code(3, 2), w.code(3, 2);          // end code 256 and distance 0 have length 1
+    w.code(end_code_bit, 1);             // the end code is "0"; "1" belongs to no code
+  };
+  BitWriter good;
+  for (int i = 0; i < 3000; ++i) block(good, i == 2999, 0);
+  auto got = inflate64(good.done());
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_TRUE(got->empty());
+
+  BitWriter bad;
+  block(bad, true, 1);
+  auto failed = inflate64(bad.done());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().io_error()->kind(), IoErrorKind::InvalidData);
 }
 
 }  // namespace
