@@ -12,8 +12,16 @@
 namespace brosk {
 
 IoResult<File> File::open_read(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking so that a FIFO at the path cannot stall the caller waiting for a writer;
+  // regular files ignore the flag, and it is cleared again for the reads.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return last_os_fail();
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    const int code = errno;
+    ::close(fd);
+    return os_fail(code);
+  }
   return File(fd);
 }
 

@@ -98,8 +98,9 @@ IoResult<std::vector<std::string>> list_names(int fd) {
 // Beyond this depth a parent's descriptor is closed while its child is cleared and opened again
 // through "..", so a deep tree does not run out of descriptors.
 constexpr int keep_open_depth = 64;
-// A tree deeper than this is left in place rather than risk the stack.
-constexpr int max_depth = 100'000;
+// Each level costs one stack frame; a tree deeper than this is left in place rather than overflow the
+// stack. Trees the program makes through whole paths stay far shallower (PATH_MAX allows ~2048 levels).
+constexpr int max_depth = 2048;
 
 void keep_first(std::optional<IoError>& first, IoError error) {
   if (!first) first = std::move(error);

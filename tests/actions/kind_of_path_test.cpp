@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "actions/kind_detection.hpp"
 #include "stream_fixtures.hpp"
 
@@ -41,6 +43,12 @@ TEST(KindOfPath, SplitCompressedTarLooksInsideTheFirstVolume) {
   test::write_file(dir / "part.tgz.002", std::vector<std::uint8_t>(bytes.begin() + half, bytes.end()));
   EXPECT_EQ(kind_of_path(dir / "part.tgz.002"), (DetectedKind{ArchiveKind::Tar, StreamKind::Gzip}));
   EXPECT_EQ(kind_of_path(whole), (DetectedKind{ArchiveKind::Tar, StreamKind::Gzip}));
+}
+
+TEST(KindOfPath, AFifoIsUnknownWithoutWaitingForAWriter) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.zip").c_str(), 0600), 0);
+  EXPECT_EQ(kind_of_path(dir / "pipe.zip"), (DetectedKind{ArchiveKind::Unknown, StreamKind::None}));
 }
 
 }  // namespace
