@@ -29,5 +29,7 @@ std::optional<std::pair<std::string, std::uint32_t>> parse_volume_name(std::stri
 std::string volume_file_name(std::string_view name, std::uint32_t number);
 // The set a path belongs to, found from any one of its volumes' names.
 VolumeSet find_volumes(const std::filesystem::path& path);
+// "volume {0} of archive “{1}” is missing" for a Missing set, in the interface language.
+std::string missing_volume_message(const VolumeSetMissing& missing);
 
 }  // namespace brosk

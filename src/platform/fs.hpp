@@ -1,0 +1,50 @@
+// File-system operations beyond open files: metadata, directories, moves that never replace, and a
+// recursive delete that never follows links.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "core/result.hpp"
+
+namespace brosk {
+
+enum class FileType : std::uint8_t { Regular, Directory, Symlink, Other };
+
+struct FileMetadata {
+  FileType type = FileType::Other;
+  std::uint64_t size = 0;      // bytes; for a link, the length of its target text
+  std::uint64_t modified = 0;  // 100-ns ticks since 1601-01-01 UTC (0 for times before 1601)
+  unsigned permissions = 0;    // the mode's permission bits (07777)
+};
+
+// Metadata of the item a path names, following symbolic links (a dangling link fails with NotFound).
+// Safe for concurrent use.
+IoResult<FileMetadata> file_metadata(const std::filesystem::path& path);
+// Metadata of the item itself: a symbolic link reports FileType::Symlink. Safe for concurrent use.
+IoResult<FileMetadata> symlink_metadata(const std::filesystem::path& path);
+
+// Creates one directory; AlreadyExists when anything (a dangling link included) has the name, NotFound
+// when the parent is missing. Never follows a link at the name. Safe for concurrent use.
+IoResult<void> create_new_directory(const std::filesystem::path& path, unsigned mode = 0777);
+
+// Deletes a non-directory item (a link is deleted, never its target). Safe for concurrent use.
+IoResult<void> remove_file(const std::filesystem::path& path);
+
+// Deletes the item at path: a directory with everything below it, anything else as a file. Symbolic
+// links met anywhere are deleted as links; their targets are never entered. Goes on past failures and
+// returns the first error (NotFound when nothing is at path). Safe for concurrent use on distinct trees.
+IoResult<void> remove_tree(const std::filesystem::path& path);
+
+// Renames from to to, failing with AlreadyExists when anything has the name to; never replaces. Where
+// the file system cannot rename without replacing, a file is moved by a hard link and an unlink, and a
+// directory by renaming it over an empty placeholder directory created exclusively at to. Safe for
+// concurrent use.
+IoResult<void> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to);
+// Makes rename_no_replace take its fallback path as if the file system had no exclusive rename. For tests.
+void set_rename_fallback_for_testing(bool force);
+
+// The id of the running process.
+std::uint32_t process_id();
+
+}  // namespace brosk

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/test_support.hpp"
+#include "volumes/archive_reader.hpp"
+#include "volumes/multi_volume_reader.hpp"
+#include "volumes/seek_origin.hpp"
+#include "volumes/volume_set.hpp"
+
+namespace brosk {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<fs::path> write_volumes(const test::TempDir& dir, const std::vector<Bytes>& parts) {
+  std::vector<fs::path> paths;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    paths.push_back(dir / volume_file_name("x.bin", static_cast<std::uint32_t>(i + 1)));
+    test::write_file(paths.back(), parts[i]);
+  }
+  return paths;
+}
+
+Bytes read_all(SeekReader& reader) {
+  Bytes out;
+  Bytes chunk(70'000);
+  for (;;) {
+    auto n = reader.read(chunk);
+    EXPECT_TRUE(n);
+    if (!n || *n == 0) return out;
+    out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*n));
+  }
+}
+
+// Seeks from every origin to random places, often just around a volume edge, and compares what is read
+// there with the joined bytes.
+void check_random_access(SeekReader& reader, const Bytes& expected, const std::vector<std::uint64_t>& edges,
+                         std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  const auto total = static_cast<std::int64_t>(expected.size());
+  ASSERT_EQ(*reader.length(), expected.size());
+  for (int round = 0; round < 400; ++round) {
+    std::int64_t target;
+    if (round % 2 == 0 && !edges.empty()) {
+      const auto edge = static_cast<std::int64_t>(edges[rng() % edges.size()]);
+      target = std::clamp<std::int64_t>(edge + static_cast<std::int64_t>(rng() % 64) - 32, 0, total);
+    } else {
+      target = static_cast<std::int64_t>(rng() % static_cast<std::uint64_t>(total + 1));
+    }
+    const auto origin = static_cast<SeekOrigin>(rng() % 3);
+    std::int64_t offset = target;
+    if (origin == SeekOrigin::Current) offset = target - static_cast<std::int64_t>(reader.position());
+    if (origin == SeekOrigin::End) offset = target - total;
+    auto moved = seek_from(reader, origin, offset);
+    ASSERT_TRUE(moved) << moved.error().message();
+    ASSERT_EQ(*moved, static_cast<std::uint64_t>(target));
+    ASSERT_EQ(reader.position(), static_cast<std::uint64_t>(target));
+
+    Bytes got(1 + rng() % 200'000);
+    auto n = read_full(reader, got);
+    ASSERT_TRUE(n);
+    const std::size_t want = std::min<std::size_t>(got.size(), static_cast<std::size_t>(total - target));
+    ASSERT_EQ(*n, want) << "at " << target;
+    ASSERT_TRUE(std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(want),
+                           expected.begin() + static_cast<std::ptrdiff_t>(target)))
+        << "at " << target << ", origin " << static_cast<int>(origin);
+  }
+}
+
+TEST(MultiVolumeReader, OneReadNeverCrossesAVolumeAndEmptyVolumesArePassedOver) {
+  test::TempDir dir;
+  const Bytes a = test::random_bytes(10, 1), c = test::random_bytes(5, 3);
+  auto reader = MultiVolumeReader::open(write_volumes(dir, {a, {}, c}));
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(*reader->length(), 15u);
+  ASSERT_TRUE(reader->seek(8));
+  Bytes buf(100);
+  EXPECT_EQ(*reader->read(buf), 2u);
+  EXPECT_TRUE(std::equal(a.begin() + 8, a.end(), buf.begin()));
+  EXPECT_EQ(*reader->read(buf), 5u);
+  EXPECT_TRUE(std::equal(c.begin(), c.end(), buf.begin()));
+  EXPECT_EQ(*reader->read(buf), 0u);
+  EXPECT_EQ(reader->position(), 15u);
+}
+
+TEST(MultiVolumeReader, SeeksBeforeTheStartFailAndBeyondTheEndReadNothing) {
+  test::TempDir dir;
+  auto reader = MultiVolumeReader::open(write_volumes(dir, {test::random_bytes(6), test::random_bytes(4)}));
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->seek(3));
+  for (auto [origin, offset] : {std::pair(SeekOrigin::End, std::int64_t{-22}), std::pair(SeekOrigin::Current, std::int64_t{-4}),
+                                std::pair(SeekOrigin::Start, std::int64_t{-1})}) {
+    auto moved = seek_from(*reader, origin, offset);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error().kind(), IoErrorKind::InvalidInput);
+    EXPECT_EQ(moved.error().message(), "позиція перед початком");
+    EXPECT_EQ(reader->position(), 3u);
+  }
+  EXPECT_EQ(*seek_from(*reader, SeekOrigin::End, -10), 0u);
+  EXPECT_EQ(*seek_from(*reader, SeekOrigin::Start, 100), 100u);
+  Bytes buf(10);
+  EXPECT_EQ(*reader->read(buf), 0u);
+  EXPECT_EQ(*seek_from(*reader, SeekOrigin::Current, -95), 5u);
+  EXPECT_EQ(*reader->read(buf), 1u);
+}
+
+TEST(MultiVolumeReader, AVolumeShortenedAfterOpeningEndsTheStream) {
+  test::TempDir dir;
+  const auto paths = write_volumes(dir, {test::random_bytes(10), test::random_bytes(10)});
+  auto reader = MultiVolumeReader::open(paths);
+  ASSERT_TRUE(reader);
+  fs::resize_file(paths[0], 4);
+  Bytes buf(100);
+  EXPECT_EQ(*reader->read(buf), 4u);
+  EXPECT_EQ(*reader->read(buf), 0u);
+}
+
+TEST(OpenArchiveReader, AVolumeThatCannotBeOpenedFailsTheWholeSet) {
+  test::TempDir dir;
+  auto paths = write_volumes(dir, {test::random_bytes(10), test::random_bytes(10)});
+  paths.insert(paths.begin() + 1, dir / "absent.002");
+  auto reader = open_archive_reader(dir / "x.bin", paths);
+  ASSERT_FALSE(reader);
+  EXPECT_EQ(reader.error().kind(), IoErrorKind::NotFound);
+  EXPECT_FALSE(open_archive_reader(dir / "absent"));
+}
+
+TEST(OpenArchiveReader, ASingleFileReadsBackWithRandomSeeks) {
+  test::TempDir dir;
+  const Bytes data = test::random_bytes(3'000'000, 9);
+  test::write_file(dir / "one.zip", data);
+  auto reader = open_archive_reader(dir / "one.zip");
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(read_all(**reader), data);
+  check_random_access(**reader, data, {1 << 20, 2 << 20}, 10);
+}
+
+TEST(OpenArchiveReader, AVolumeSetMadeBySplitReadsBackByteIdentical) {
+  BROSK_REQUIRE_TOOL("split");
+  test::TempDir dir;
+  const Bytes data = test::random_bytes(2'500'000, 4);
+  test::write_file(dir / "data.zip", data);
+  const auto run = test::run_tool({"split", "-b", "300001", "-a", "3", "--numeric-suffixes=1", "data.zip", "data.zip."},
+                                  dir.path());
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+
+  const VolumeSet set = find_volumes(dir / "data.zip.004");
+  const auto* numbered = std::get_if<VolumeSetNumbered>(&set);
+  ASSERT_NE(numbered, nullptr);
+  ASSERT_EQ(numbered->volumes.size(), 9u);
+  EXPECT_EQ(numbered->archive, dir / "data.zip");
+  auto reader = open_archive_reader(numbered->archive, numbered->volumes);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(read_all(**reader), data);
+  std::vector<std::uint64_t> edges;
+  for (std::uint64_t e = 0; e <= data.size(); e += 300001) edges.push_back(e);
+  check_random_access(**reader, data, edges, 5);
+
+  // The same without the buffer in front.
+  auto bare = MultiVolumeReader::open(numbered->volumes);
+  ASSERT_TRUE(bare);
+  check_random_access(*bare, data, edges, 6);
+}
+
+TEST(OpenArchiveReader, AVolumeSetMadeBy7zReadsBackByteIdentical) {
+  BROSK_REQUIRE_TOOL("7zz");
+  test::TempDir dir;
+  test::write_file(dir / "in" / "a.bin", test::random_bytes(900'000, 7));
+  test::write_file(dir / "in" / "b.txt", test::compressible_bytes(700'000, 8));
+  auto run = test::run_tool({"7zz", "a", "-bd", "-mx1", "-v250k", "out.7z", "in"}, dir.path());
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+
+  const VolumeSet set = find_volumes(dir / "out.7z.001");
+  const auto* numbered = std::get_if<VolumeSetNumbered>(&set);
+  ASSERT_NE(numbered, nullptr);
+  ASSERT_GE(numbered->volumes.size(), 3u);
+  Bytes joined;
+  std::vector<std::uint64_t> edges;
+  for (const auto& v : numbered->volumes) {
+    edges.push_back(joined.size());
+    const Bytes part = test::read_file(v);
+    joined.insert(joined.end(), part.begin(), part.end());
+  }
+  const Bytes signature = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+  ASSERT_TRUE(std::equal(signature.begin(), signature.end(), joined.begin()));
+
+  auto reader = open_archive_reader(numbered->archive, numbered->volumes);
+  ASSERT_TRUE(reader);
+  EXPECT_EQ(read_all(**reader), joined);
+  check_random_access(**reader, joined, edges, 11);
+
+  // The joined stream is the whole archive: 7-Zip itself takes it as one file and finds both entries.
+  test::write_file(dir / "joined.7z", joined);
+  run = test::run_tool({"7zz", "t", "joined.7z"}, dir.path());
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("Files: 2"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace brosk
