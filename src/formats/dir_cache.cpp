@@ -1,0 +1,126 @@
+#include "formats/dir_cache.hpp"
+
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "platform/fs.hpp"
+#include "platform/random.hpp"
+#include "volumes/free_name.hpp"
+
+namespace brosk {
+namespace {
+
+// SipHash-1-3 state over a byte stream.
+class SipHasher {
+ public:
+  SipHasher(std::uint64_t k0, std::uint64_t k1)
+      : v0_(k0 ^ 0x736f6d6570736575ULL), v1_(k1 ^ 0x646f72616e646f6dULL), v2_(k0 ^ 0x6c7967656e657261ULL),
+        v3_(k1 ^ 0x7465646279746573ULL) {}
+
+  void update(std::string_view bytes) {
+    for (char c : bytes) {
+      tail_ |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * (length_ % 8));
+      if (++length_ % 8 == 0) {
+        compress(tail_);
+        tail_ = 0;
+      }
+    }
+  }
+
+  std::uint64_t finish() {
+    compress(tail_ | (length_ << 56));
+    v2_ ^= 0xff;
+    round();
+    round();
+    round();
+    return v0_ ^ v1_ ^ v2_ ^ v3_;
+  }
+
+ private:
+  void round() {
+    v0_ += v1_;
+    v1_ = std::rotl(v1_, 13) ^ v0_;
+    v0_ = std::rotl(v0_, 32);
+    v2_ += v3_;
+    v3_ = std::rotl(v3_, 16) ^ v2_;
+    v0_ += v3_;
+    v3_ = std::rotl(v3_, 21) ^ v0_;
+    v2_ += v1_;
+    v1_ = std::rotl(v1_, 17) ^ v2_;
+    v2_ = std::rotl(v2_, 32);
+  }
+  void compress(std::uint64_t m) {
+    v3_ ^= m;
+    round();
+    v0_ ^= m;
+  }
+
+  std::uint64_t v0_, v1_, v2_, v3_;
+  std::uint64_t tail_ = 0;
+  std::uint64_t length_ = 0;
+};
+
+}  // namespace
+
+KeyedPathHash::KeyedPathHash() {
+  std::array<std::uint8_t, 16> key{};
+  // Without the system's random source the table still works; it only loses its protection.
+  (void)random_bytes(key);
+  std::memcpy(&k0_, key.data(), 8);
+  std::memcpy(&k1_, key.data() + 8, 8);
+}
+
+std::size_t KeyedPathHash::operator()(const std::filesystem::path& path) const {
+  SipHasher hasher(k0_, k1_);
+  // Component by component, as path equality compares.
+  for (const auto& part : path) {
+    hasher.update(part.native());
+    hasher.update(std::string_view("\0", 1));
+  }
+  return static_cast<std::size_t>(hasher.finish());
+}
+
+DirCache::DirCache(std::filesystem::path root) : root_(std::move(root)) {}
+
+IoResult<std::filesystem::path> DirCache::ensure_dir(const std::filesystem::path& rel) {
+  std::lock_guard lock(mutex_);
+  return ensure_dir_locked(rel);
+}
+
+IoResult<std::filesystem::path> DirCache::ensure_dir_locked(const std::filesystem::path& rel) {
+  if (rel.empty()) return root_;
+  if (auto found = folders_.find(rel); found != folders_.end()) return found->second;
+
+  std::filesystem::path parent = root_;
+  if (const auto rel_parent = rel.parent_path(); !rel_parent.empty()) {
+    auto made = ensure_dir_locked(rel_parent);
+    if (!made) return made;
+    parent = std::move(*made);
+  }
+  const std::string name = rel.filename().string();
+  std::filesystem::path folder = parent / name;
+  const auto existing = symlink_metadata(folder);
+  if (!existing) {
+    BROSK_TRY(create_new_directory(folder));
+  } else if (existing->type != FileType::Directory) {
+    // A file, a link or anything else keeps its name; the folder goes beside it.
+    folder = free_name_in(parent, name, true);
+    BROSK_TRY(create_new_directory(folder));
+  }
+  folders_.insert_or_assign(rel, folder);
+  return folder;
+}
+
+IoResult<std::filesystem::path> DirCache::resolve_output_file(const std::filesystem::path& rel) {
+  std::lock_guard lock(mutex_);
+  auto folder = ensure_dir_locked(rel.parent_path());
+  if (!folder) return folder;
+  const std::string name = rel.filename().string();
+  std::filesystem::path candidate = *folder / name;
+  const auto existing = symlink_metadata(candidate);
+  if (!existing || existing->type == FileType::Regular) return candidate;
+  return free_name_in(*folder, name, false);
+}
+
+}  // namespace brosk

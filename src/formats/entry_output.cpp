@@ -1,0 +1,133 @@
+#include "formats/entry_output.hpp"
+
+#include "core/progress/cancelled.hpp"
+#include "formats/extract_guard.hpp"
+#include "formats/safe_path.hpp"
+#include "platform/file_times.hpp"
+#include "platform/fs.hpp"
+#include "platform/zone_identifier.hpp"
+
+namespace brosk {
+namespace {
+
+// Collects writes into one large buffer before they reach the file.
+class FileBuffer {
+ public:
+  explicit FileBuffer(File& file) : file_(file) { buffer_.reserve(entry_file_buffer); }
+
+  IoResult<void> write(std::span<const std::uint8_t> data) {
+    if (buffer_.size() + data.size() > entry_file_buffer) BROSK_TRY(flush());
+    if (data.size() >= entry_file_buffer) return write_all(file_, data);
+    buffer_.insert(buffer_.end(), data.begin(), data.end());
+    return {};
+  }
+
+  IoResult<void> flush() {
+    if (buffer_.empty()) return {};
+    auto written = write_all(file_, buffer_);
+    buffer_.clear();
+    return written;
+  }
+
+ private:
+  File& file_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// The copy loop of a file that exists on disk; the caller deletes the file when it fails.
+IoResult<void> copy_into(File& file, Reader& source, std::span<std::uint8_t> buffer, ExtractGuard* guard,
+                         const JobProgress& progress, std::optional<std::uint64_t> modified) {
+  FileBuffer out(file);
+  BROSK_TRY(progress.check_cancel());
+  for (;;) {
+    auto n = source.read(buffer);
+    if (!n) return std::unexpected(std::move(n).error());
+    if (*n == 0) break;
+    if (guard != nullptr) BROSK_TRY(guard->add_written(*n));
+    BROSK_TRY(out.write(buffer.first(*n)));
+    BROSK_TRY(progress.check_cancel());
+  }
+  BROSK_TRY(out.flush());
+  if (modified) (void)set_file_modified_time(file, *modified);
+  // A close that reports a deferred write error means the data did not all arrive.
+  return file.close();
+}
+
+IoResult<void> count_only(Reader& source, std::span<std::uint8_t> buffer, ExtractGuard* guard,
+                          const JobProgress& progress) {
+  for (;;) {
+    BROSK_TRY(progress.check_cancel());
+    auto n = source.read(buffer);
+    if (!n) return std::unexpected(std::move(n).error());
+    if (*n == 0) return {};
+    if (guard != nullptr) BROSK_TRY(guard->add_written(*n));
+  }
+}
+
+std::optional<std::filesystem::path> selected_safe_path(const EntryOutput& output, std::string_view name) {
+  auto rel = safe_relative_path(name);
+  if (!rel || !is_selected(output.request().selection, *rel)) return std::nullopt;
+  return rel;
+}
+
+}  // namespace
+
+IoResult<File> create_output_file(const std::filesystem::path& path) {
+  if (const auto existing = symlink_metadata(path); existing && existing->type == FileType::Regular) {
+    if (auto removed = remove_file(path); !removed && removed.error().kind() != IoErrorKind::NotFound)
+      return std::unexpected(std::move(removed).error());
+  }
+  return File::create_new(path);
+}
+
+std::expected<std::optional<EntryFile>, ArchiveError> create_entry_output(
+    DirCache* cache, const std::optional<std::vector<std::uint8_t>>& zone, const std::filesystem::path& rel) {
+  if (cache == nullptr) return std::nullopt;
+  auto path = cache->resolve_output_file(rel);
+  if (!path) return std::unexpected(map_io_error(std::move(path).error()));
+  auto file = create_output_file(*path);
+  if (!file) return std::unexpected(map_io_error(std::move(file).error()));
+  if (zone) write_zone_identifier(*file, *zone);
+  return EntryFile{std::move(*path), std::move(*file)};
+}
+
+EntryOutput::EntryOutput(const ExtractRequest& request, JobProgress& progress)
+    : request_(request), progress_(progress), buffer_(entry_copy_block, 0) {
+  if (request.destination) cache_.emplace(*request.destination);
+}
+
+IoResult<void> create_entry_dir(EntryOutput& output, std::string_view name) {
+  const auto rel = selected_safe_path(output, name);
+  if (!rel || output.dir_cache() == nullptr) return {};
+  BROSK_TRY(output.dir_cache()->ensure_dir(*rel));
+  return {};
+}
+
+IoResult<bool> write_entry_file(EntryOutput& output, std::string_view name, std::optional<std::uint64_t> modified,
+                                Reader& source) {
+  const auto rel = selected_safe_path(output, name);
+  if (!rel) return false;
+  output.progress().set_current_name(rel->string());
+  ExtractGuard* guard = output.request().guard;
+
+  DirCache* cache = output.dir_cache();
+  if (cache == nullptr) {
+    BROSK_TRY(count_only(source, output.buffer(), guard, output.progress()));
+    return true;
+  }
+
+  auto path = cache->resolve_output_file(*rel);
+  if (!path) return std::unexpected(std::move(path).error());
+  auto file = create_output_file(*path);
+  if (!file) return std::unexpected(std::move(file).error());
+  if (output.request().zone) write_zone_identifier(*file, *output.request().zone);
+
+  if (auto copied = copy_into(*file, source, output.buffer(), guard, output.progress(), modified); !copied) {
+    *file = File();
+    (void)remove_file(*path);
+    return std::unexpected(std::move(copied).error());
+  }
+  return true;
+}
+
+}  // namespace brosk

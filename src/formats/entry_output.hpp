@@ -1,0 +1,75 @@
+// Turning archive entries into files and folders under the destination: safe names, folders through the
+// run's DirCache, output files created exclusively, data counted by the guard before it is written,
+// modification times and the Mark of the Web.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "actions/archive_error.hpp"
+#include "core/io.hpp"
+#include "core/progress/job_progress.hpp"
+#include "formats/dir_cache.hpp"
+#include "formats/extract_request.hpp"
+#include "platform/file.hpp"
+
+namespace brosk {
+
+inline constexpr std::size_t entry_copy_block = 256 * 1024;
+inline constexpr std::size_t entry_file_buffer = 1024 * 1024;
+
+// Creates the output file at path for writing: a plain file already there is replaced (unlinked first,
+// never written through, so a hard link elsewhere keeps its content); the new file is created
+// exclusively and never through a symbolic link. AlreadyExists when something else took the name.
+IoResult<File> create_output_file(const std::filesystem::path& path);
+
+struct EntryFile {
+  std::filesystem::path path;
+  File file;
+};
+
+// For the ZIP drivers: without a cache (a test run) nothing; otherwise the resolved output path and the
+// created file, with the zone bytes already written when given. ArchiveError Cancelled or Io on failure.
+std::expected<std::optional<EntryFile>, ArchiveError> create_entry_output(
+    DirCache* cache, const std::optional<std::vector<std::uint8_t>>& zone, const std::filesystem::path& rel);
+
+// The per-run context of the drivers that write entries one after another on one thread: the request
+// and progress it borrows, a DirCache exactly when the request has a destination, and one zero-filled
+// 256 KiB copy buffer for every entry. Not safe for concurrent use.
+class EntryOutput {
+ public:
+  EntryOutput(const ExtractRequest& request, JobProgress& progress);
+  EntryOutput(const EntryOutput&) = delete;
+  EntryOutput& operator=(const EntryOutput&) = delete;
+
+  const ExtractRequest& request() const { return request_; }
+  JobProgress& progress() { return progress_; }
+  DirCache* dir_cache() { return cache_ ? &*cache_ : nullptr; }
+  std::span<std::uint8_t> buffer() { return buffer_; }
+
+ private:
+  const ExtractRequest& request_;
+  JobProgress& progress_;
+  std::optional<DirCache> cache_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// A folder entry: creates the folder for the entry's safe path through the DirCache. Success without
+// doing anything for a name without a safe form, an unselected path and a test run. No time and no Mark
+// of the Web for folders. The I/O error of a failed creation.
+IoResult<void> create_entry_dir(EntryOutput& output, std::string_view name);
+
+// A file entry: copies source to its end into the file for the entry's safe path, every block counted
+// by the request's guard before it is written, then sets the last-write time when modified is given.
+// A test run reads and counts the same way and writes nothing. False when the entry was skipped (no safe
+// name, or not selected) and source was not read. On any failure after the file was created (a read or
+// write error, cancellation, a guard stop) the partial file is deleted before the error is returned.
+IoResult<bool> write_entry_file(EntryOutput& output, std::string_view name, std::optional<std::uint64_t> modified,
+                                Reader& source);
+
+}  // namespace brosk
