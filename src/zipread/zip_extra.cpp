@@ -1,0 +1,65 @@
+#include <algorithm>
+
+#include "zipread/zip_bytes.hpp"
+#include "zipread/zip_entry.hpp"
+
+namespace brosk {
+
+using zipbytes::get16;
+using zipbytes::get32;
+using zipbytes::get64;
+
+namespace {
+
+constexpr std::uint16_t zip64_extra_id = 0x0001;
+constexpr std::uint16_t aes_extra_id = 0x9901;
+constexpr std::uint32_t saturated32 = 0xFFFFFFFF;
+
+ZipResult<void> apply_zip64(ZipEntry& entry, std::span<const std::uint8_t> data) {
+  std::size_t at = 0;
+  auto take = [&](std::uint64_t& field) -> ZipResult<void> {
+    if (data.size() - at < 8) return std::unexpected(ZipError::invalid_archive("ZIP64 extra field is too short"));
+    field = get64(data, at);
+    at += 8;
+    return {};
+  };
+  if (entry.uncompressed_size == saturated32) BROSK_TRY(take(entry.uncompressed_size));
+  if (entry.compressed_size == saturated32) BROSK_TRY(take(entry.compressed_size));
+  if (entry.local_header_offset == saturated32) BROSK_TRY(take(entry.local_header_offset));
+  return {};
+}
+
+ZipResult<void> apply_aes(ZipEntry& entry, std::span<const std::uint8_t> data) {
+  if (data.size() < 7) return std::unexpected(ZipError::invalid_archive("WinZip AES extra field is too short"));
+  ZipAesInfo info;
+  info.vendor_version = get16(data, 0);
+  info.strength = data[4];
+  info.method = get16(data, 5);
+  entry.aes = info;
+  return {};
+}
+
+}  // namespace
+
+ZipResult<void> apply_extra_fields(ZipEntry& entry, std::span<const std::uint8_t> extra) {
+  bool zip64_seen = false;
+  std::size_t at = 0;
+  while (extra.size() - at >= 4) {
+    std::uint16_t id = get16(extra, at);
+    std::size_t size = get16(extra, at + 2);
+    at += 4;
+    // A record that claims more than is left is cut to what is there, as writers that pad do.
+    size = std::min(size, extra.size() - at);
+    auto data = extra.subspan(at, size);
+    if (id == zip64_extra_id && !zip64_seen) {
+      zip64_seen = true;
+      BROSK_TRY(apply_zip64(entry, data));
+    } else if (id == aes_extra_id) {
+      BROSK_TRY(apply_aes(entry, data));
+    }
+    at += size;
+  }
+  return {};
+}
+
+}  // namespace brosk
