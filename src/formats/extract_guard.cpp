@@ -62,4 +62,9 @@ std::optional<std::string> ExtractGuard::take_stop_message() const {
   return stop_message_;
 }
 
+ArchiveError ExtractGuard::with_stop_message(ArchiveError error) const {
+  if (auto message = take_stop_message()) return ArchiveError::message(std::move(*message));
+  return error;
+}
+
 }  // namespace brosk

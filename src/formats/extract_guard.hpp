@@ -44,6 +44,9 @@ class ExtractGuard {
   IoError record_stop(const std::string& message);
   // A copy of the stored stop message, if any; it stays stored.
   std::optional<std::string> take_stop_message() const;
+  // How an extraction that failed reports: Message(stop message) when one is recorded, whatever error
+  // the stop caused further down (a failed write, a cancelled reader); else error unchanged.
+  ArchiveError with_stop_message(ArchiveError error) const;
 
   std::uint64_t written() const { return written_.load(std::memory_order_relaxed); }
   std::uint64_t announced_size() const { return announced_.load(std::memory_order_relaxed); }
