@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <iterator>
 #include <vector>
 
 #include <fmt/format.h>
@@ -70,7 +71,7 @@ bool list_ours(const fs::path& zip, std::size_t& listed) {
   }
   std::string out;
   for (const auto& e : archive->entries()) {
-    out += fmt::format("{:>9} {:02}-{:02}-{:04} {:02}:{:02}   {}\n", e.uncompressed_size, (e.dos_date >> 5) & 15,
+    fmt::format_to(std::back_inserter(out), "{:>9} {:02}-{:02}-{:04} {:02}:{:02}   {}\n", e.uncompressed_size, (e.dos_date >> 5) & 15,
                        e.dos_date & 31, 1980 + (e.dos_date >> 9), e.dos_time >> 11, (e.dos_time >> 5) & 63,
                        std::string_view(reinterpret_cast<const char*>(e.name.data()), e.name.size()));
   }
@@ -113,6 +114,11 @@ int main() {
     return 1;
   }
   fmt::print("brosk open+list : {:8.1f} ms\n", ours * 1000);
+  double open_only = median_seconds([&] {
+    auto file = brosk::File::open_read(zip);
+    return file && brosk::ZipArchive::open(*file).has_value();
+  });
+  fmt::print("brosk open only : {:8.1f} ms\n", open_only * 1000);
   struct Peer {
     const char* label;
     std::vector<std::string> argv;

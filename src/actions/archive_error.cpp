@@ -92,8 +92,7 @@ std::string display_action_error(const ActionError& error) {
 const char* archive_kind_label(ArchiveKind kind, StreamKind stream) {
   switch (kind) {
     case ArchiveKind::Rar: return "RAR";
-    case ArchiveKind::Tar:
-      return stream == StreamKind::None ? "TAR" : localized("TAR (стиснений)", "TAR (compressed)");
+    case ArchiveKind::Tar: return stream == StreamKind::None ? "TAR" : localized("TAR (стиснений)", "TAR (compressed)");
     case ArchiveKind::Compressed: return localized("стиснений файл", "compressed file");
     case ArchiveKind::Cab: return "CAB";
     case ArchiveKind::Lzh: return "LZH";

@@ -1,13 +1,13 @@
 #include "platform/fs.hpp"
 
-#include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,12 +20,16 @@ namespace {
 
 std::atomic<bool> force_rename_fallback{false};
 
+FileType type_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileType::Regular;
+  if (S_ISDIR(mode)) return FileType::Directory;
+  if (S_ISLNK(mode)) return FileType::Symlink;
+  return FileType::Other;
+}
+
 FileMetadata metadata_of(const struct stat& st) {
   FileMetadata m;
-  if (S_ISREG(st.st_mode)) m.type = FileType::Regular;
-  else if (S_ISDIR(st.st_mode)) m.type = FileType::Directory;
-  else if (S_ISLNK(st.st_mode)) m.type = FileType::Symlink;
-  else m.type = FileType::Other;
+  m.type = type_of(st.st_mode);
   m.size = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   constexpr std::int64_t unix_epoch_ticks = 116'444'736'000'000'000;
   const std::int64_t secs = st.st_mtim.tv_sec;

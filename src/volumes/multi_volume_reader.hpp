@@ -29,8 +29,6 @@ class MultiVolumeReader final : public SeekReader {
   IoResult<std::uint64_t> length() override { return total_; }
   std::uint64_t position() const override { return position_; }
 
-  std::size_t volume_count() const { return files_.size(); }
-
  private:
   MultiVolumeReader() = default;
   std::vector<File> files_;

@@ -12,11 +12,13 @@
 namespace brosk {
 
 // folder joined with "~brosk-<process id>-<n>.<extension>", n taken from a process-wide counter that
-// only grows, so no two calls in one process give the same name. Creates nothing. Safe for concurrent use.
+// only grows, so no two calls in one process give the same name. Creates nothing (to create the item, use
+// create_temp_dir_in or create_temp_file_in, which pass over names already taken). Safe for concurrent use.
 std::filesystem::path temp_path_in(const std::filesystem::path& folder, std::string_view extension);
 
 // Holds the path of a temporary item and removes whatever is at it when the guard ends (return, error or
-// unwinding), unless dismissed. Move-only; a moved-from guard is disarmed. Not safe for concurrent use.
+// unwinding), unless dismissed. Move-only; a moved-from guard is disarmed, and moving onto an armed guard
+// first removes that guard's item. Not safe for concurrent use.
 class TempDirGuard {
  public:
   TempDirGuard() = default;

@@ -13,9 +13,11 @@ inline bool is_valid_utf8(std::string_view text) {
     const auto c = static_cast<unsigned char>(text[i]);
     std::size_t extra;
     unsigned min_second = 0x80, max_second = 0xBF;
-    if (c < 0x80) extra = 0;
-    else if (c >= 0xC2 && c <= 0xDF) extra = 1;
-    else if (c >= 0xE0 && c <= 0xEF) {
+    if (c < 0x80) {
+      extra = 0;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      extra = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
       extra = 2;
       if (c == 0xE0) min_second = 0xA0;
       if (c == 0xED) max_second = 0x9F;

@@ -184,7 +184,10 @@ IoResult<std::size_t> RangeReader::read(std::span<std::uint8_t> buf) {
   auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), remaining_));
   auto n = stream_->read(buf.first(want));
   if (!n) return n;
-  if (*n == 0) return io_fail(IoErrorKind::UnexpectedEof, "the archive ends inside an entry's data");
+  if (*n == 0) {
+    remaining_ = 0;
+    return 0;
+  }
   pos_ += *n;
   remaining_ -= *n;
   return n;
@@ -230,8 +233,9 @@ ZipResult<ZipArchive> ZipArchive::open(SeekReader& stream) {
 
 ZipResult<void> ZipArchive::read_central_directory(std::uint64_t offset, std::uint64_t size, std::uint64_t count) {
   BufferedRange cd(*stream_, offset, size);
-  // count was checked against size / 46, and size against the archive's length.
-  entries_.reserve(static_cast<std::size_t>(count));
+  // count was checked against size / 46 and size against the archive's length; still, the vector grows
+  // with the headers actually read, so a huge sparse file cannot reserve memory by its count alone.
+  entries_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, 1 << 16)));
   std::array<std::uint8_t, central_header_size> h{};
   std::vector<std::uint8_t> extra;
   for (std::uint64_t i = 0; i < count; ++i) {

@@ -15,7 +15,8 @@ namespace brosk {
 
 // A reader over one byte range of a SeekReader. It seeks before a read whenever the stream was moved
 // elsewhere, so several ranges of one stream may be read in turn (never concurrently). Errors of the
-// stream pass through unchanged; a stream that ends inside the range gives UnexpectedEof.
+// stream pass through unchanged; a stream that ends inside the range ends the range there (fewer bytes;
+// the entry's decoder then reports its data as cut short).
 class RangeReader final : public Reader {
  public:
   RangeReader(SeekReader& stream, std::uint64_t start, std::uint64_t size)
@@ -72,7 +73,9 @@ class ZipArchive {
 
 // Decoding pieces over any reader of an entry's raw bytes (also used by forward-only extraction): the
 // decryptor, then the method decoder, then the end check. `raw` must give exactly the entry's
-// compressed_size bytes. Errors as for ZipArchive::open_entry.
+// compressed_size bytes (for example a MemoryReader over bytes read by locate on another thread). Errors as
+// for ZipArchive::open_entry. Safe to call from several threads at once, each with its own reader; the
+// result is not safe for concurrent use.
 ZipResult<std::unique_ptr<Reader>> open_entry_decoder(const ZipEntry& entry, std::unique_ptr<Reader> raw,
                                                       std::optional<std::span<const std::uint8_t>> password);
 

@@ -37,7 +37,7 @@ struct ZipCryptoKeys {
     k[2] = crc_byte(k[2], static_cast<std::uint8_t>(k[1] >> 24));
   }
   std::uint8_t decrypt(std::uint8_t c) {
-    std::uint16_t t = static_cast<std::uint16_t>(k[2] | 2);
+    std::uint32_t t = (k[2] | 2) & 0xFFFF;
     std::uint8_t p = static_cast<std::uint8_t>(c ^ static_cast<std::uint8_t>((t * (t ^ 1)) >> 8));
     update(p);
     return p;

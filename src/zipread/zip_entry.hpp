@@ -56,8 +56,8 @@ struct ZipEntry {
 
   bool encrypted() const { return (flags & zip_flag_encrypted) != 0; }
   bool has_data_descriptor() const { return (flags & zip_flag_data_descriptor) != 0; }
-  // The compression method of the data once decrypted.
-  std::uint16_t real_method() const { return aes ? aes->method : method; }
+  // The compression method of the data once decrypted (the AES record's method for WinZip AES entries).
+  std::uint16_t real_method() const { return method == zip_method_aes && aes ? aes->method : method; }
 };
 
 // Applies the ZIP64 (0x0001) and WinZip AES (0x9901) records of an extra field to the entry. ZIP64 fields

@@ -138,6 +138,7 @@ TEST_F(ExtractGuardTest, PreCheckMessageInWholeMiBRoundedUp) {
       {~0ULL, 0, "Not enough disk space: 17592186044416 MB needed, 0 MB free."},
       {8 * GiB, 9 * GiB, nullptr},
       {9 * GiB, 9 * GiB, nullptr},
+      {9 * GiB + 1, 9 * GiB, "Not enough disk space: 9217 MB needed, 9216 MB free."},
   };
   for (const auto& c : cases) {
     FakeDisk disk(c.free);

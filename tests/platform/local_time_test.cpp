@@ -46,6 +46,9 @@ TEST(LocalTime, ValidTimesInUtcGiveExactTicks) {
   EXPECT_EQ(local_systemtime_to_utc(at(1980, 1, 1)), ticks(315532800));
   EXPECT_EQ(local_systemtime_to_utc(at(2020, 2, 29, 23, 59, 59, 999)), ticks(1583020799) + 9990000);
   EXPECT_EQ(local_systemtime_to_utc(at(2107, 12, 31, 23, 59, 58)), ticks(4354819198));
+  SystemTime wrong_weekday = at(1980, 1, 1);
+  wrong_weekday.day_of_week = 5;  // 1 January 1980 was a Tuesday; the field is not consulted
+  EXPECT_EQ(local_systemtime_to_utc(wrong_weekday), ticks(315532800));
 }
 
 TEST(LocalTime, ImpossibleAndEarlyTimesGiveNothing) {

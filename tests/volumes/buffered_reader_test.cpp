@@ -144,8 +144,9 @@ TEST(BufferedReader, MixedSeeksAndReadsMatchTheData) {
     return (state >> 33) % bound;
   };
   for (int i = 0; i < 2000; ++i) {
-    const std::uint64_t at = next(2) == 0 ? f.reader->position() - std::min<std::uint64_t>(f.reader->position(), next(5000))
-                                          : next(50'001);
+    // Half the time a short step back, which usually stays inside the buffer.
+    const std::uint64_t pos = f.reader->position();
+    const std::uint64_t at = next(2) == 0 ? pos - std::min<std::uint64_t>(pos, next(5000)) : next(50'001);
     ASSERT_TRUE(f.reader->seek(at));
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(next(9000), 50'000 - at));
     Bytes got(want);

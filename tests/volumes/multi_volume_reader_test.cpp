@@ -93,8 +93,9 @@ TEST(MultiVolumeReader, SeeksBeforeTheStartFailAndBeyondTheEndReadNothing) {
   auto reader = MultiVolumeReader::open(write_volumes(dir, {test::random_bytes(6), test::random_bytes(4)}));
   ASSERT_TRUE(reader);
   ASSERT_TRUE(reader->seek(3));
-  for (auto [origin, offset] : {std::pair(SeekOrigin::End, std::int64_t{-22}), std::pair(SeekOrigin::Current, std::int64_t{-4}),
-                                std::pair(SeekOrigin::Start, std::int64_t{-1})}) {
+  const std::pair<SeekOrigin, std::int64_t> before_start[] = {
+      {SeekOrigin::End, -22}, {SeekOrigin::Current, -4}, {SeekOrigin::Start, -1}};
+  for (auto [origin, offset] : before_start) {
     auto moved = seek_from(*reader, origin, offset);
     ASSERT_FALSE(moved);
     EXPECT_EQ(moved.error().kind(), IoErrorKind::InvalidInput);

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,11 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The sequence number of a name "~brosk-<pid>-<n>.<extension>" made by this process.
 std::uint64_t sequence_of(const fs::path& path) {
-  std::smatch m;
   const std::string name = path.filename().string();
-  EXPECT_TRUE(std::regex_match(name, m, std::regex("~brosk-([0-9]+)-([0-9]+)\\.[a-z]+"))) << name;
-  return m.size() == 3 ? std::stoull(m[2]) : 0;
+  const std::string prefix = "~brosk-" + std::to_string(::getpid()) + "-";
+  const std::size_t dot = name.find('.');
+  const bool framed = name.starts_with(prefix) && dot != std::string::npos && dot > prefix.size();
+  const std::string digits = framed ? name.substr(prefix.size(), dot - prefix.size()) : "";
+  const bool well_formed = framed && digits.find_first_not_of("0123456789") == std::string::npos;
+  EXPECT_TRUE(well_formed) << name;
+  return well_formed ? std::stoull(digits) : 0;
 }
 
 std::vector<std::string> temp_names_in(const fs::path& folder) {

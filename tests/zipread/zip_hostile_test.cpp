@@ -190,6 +190,33 @@ TEST(ZipHostile, CommentWithFalseEndRecordAndStubPrefix) {
   }
 }
 
+TEST(ZipHostile, EntryFieldsAsStoredAndEmptyArchive) {
+  RawEntry raw_name = stored_entry(std::string("\x8f\xe0\xa8.txt"), {'1'});
+  RawEntry utf8 = stored_entry("\xd0\xbf.txt", {'2', '3'});
+  utf8.flags = zip_flag_utf8;
+  auto zip = build_zip({raw_name, utf8});
+  MemoryReader r(zip);
+  auto a = open_bytes(r);
+  ASSERT_TRUE(a) << a.error().message();
+  const auto& e = a->entries();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_EQ(entry_name(e[0]), raw_name.name);
+  EXPECT_FALSE(e[0].utf8);
+  EXPECT_TRUE(e[1].utf8);
+  EXPECT_EQ(e[1].dos_time, 0x6000);
+  EXPECT_EQ(e[1].dos_date, 0x5a21);
+  EXPECT_EQ(e[1].crc32, utf8.crc);
+  EXPECT_EQ(e[1].compressed_size, 2u);
+  EXPECT_EQ(e[1].local_header_offset, 30u + raw_name.name.size() + 1);
+  EXPECT_EQ(*a->data_offset(1), e[1].local_header_offset + 30 + utf8.name.size());
+
+  auto empty = build_zip({});
+  MemoryReader er(empty);
+  auto ea = open_bytes(er);
+  ASSERT_TRUE(ea) << ea.error().message();
+  EXPECT_TRUE(ea->entries().empty());
+}
+
 // A stream that fails with the Cancelled error once `budget` bytes have been read.
 class CancellingReader final : public SeekReader {
  public:
@@ -229,6 +256,38 @@ TEST(ZipHostile, CancelledStreamErrorStaysRecognisable) {
   EXPECT_TRUE(is_cancelled(*d.error().io_error()));
 }
 
+// A stream whose data stops before its stated length once `cut` is set (a file cut after opening).
+class CutReader final : public SeekReader {
+ public:
+  explicit CutReader(std::span<const std::uint8_t> data) : data_(data), inner_(data) {}
+  IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
+    std::size_t pos = inner_.position();
+    if (pos >= cut) return 0;
+    return inner_.read(buf.first(std::min(buf.size(), cut - pos)));
+  }
+  IoResult<std::uint64_t> seek(std::uint64_t offset) override { return inner_.seek(offset); }
+  IoResult<std::uint64_t> length() override { return data_.size(); }
+  std::uint64_t position() const override { return inner_.position(); }
+  std::size_t cut = SIZE_MAX;
+
+ private:
+  std::span<const std::uint8_t> data_;
+  MemoryReader inner_;
+};
+
+TEST(ZipHostile, StreamEndingInsideEntryDataIsInvalidData) {
+  auto zip = build_zip({stored_entry("a.bin", random_bytes(5000, 1)), deflated_entry("b.txt", compressible_bytes(90000, 2))});
+  CutReader r(zip);
+  auto a = ZipArchive::open(r);
+  ASSERT_TRUE(a) << a.error().message();
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    r.cut = static_cast<std::size_t>(*a->data_offset(i) + a->entries()[i].compressed_size / 2);
+    EXPECT_TRUE(is_invalid_data(decode(*a, i)));
+    r.cut = SIZE_MAX;
+  }
+}
+
 // Every truncation and many byte changes of a small archive: any outcome but a crash or a hang.
 TEST(ZipHostile, TruncatedAndMutatedArchivesNeverCrash) {
   auto text = compressible_bytes(3000, 6);
@@ -252,6 +311,48 @@ TEST(ZipHostile, TruncatedAndMutatedArchivesNeverCrash) {
       auto bytes = zip;
       bytes[i] = v;
       exercise(bytes);
+    }
+  }
+}
+
+// Damaged data in every method's stream: decoding fails or gives exactly the declared size, never more,
+// and never crashes or hangs.
+TEST(ZipHostile, MutatedMethodStreamsNeverCrash) {
+  BROSK_REQUIRE_TOOL("7zz");
+  TempDir dir;
+  write_file(dir / "t.txt", compressible_bytes(30000, 7));
+  std::uint64_t seed = 99;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::size_t>(seed >> 33);
+  };
+  for (std::string mm : {"Deflate", "Deflate64", "BZip2", "LZMA", "XZ"}) {
+    for (bool aes : {false, true}) {
+      SCOPED_TRACE(mm + (aes ? " AES" : ""));
+      auto zip = dir / (mm + (aes ? "-aes" : "") + ".zip");
+      std::vector<std::string> argv{"7zz", "a", "-tzip", "-mm=" + mm, zip.string(), "t.txt"};
+      if (aes) argv.insert(argv.end(), {"-pk", "-mem=AES128"});
+      ASSERT_EQ(run_tool(argv, dir.path()).exit_code, 0);
+      auto good = read_file(zip);
+      std::uint64_t start = 0, size = 0;
+      {
+        MemoryReader r(good);
+        auto a = ZipArchive::open(r);
+        ASSERT_TRUE(a);
+        start = *a->data_offset(0);
+        size = a->entries()[0].compressed_size;
+      }
+      for (int round = 0; round < 300; ++round) {
+        auto bytes = good;
+        for (int k = 0; k < 1 + round % 3; ++k) bytes[start + next() % size] ^= static_cast<std::uint8_t>(1 + next() % 255);
+        MemoryReader r(bytes);
+        auto a = ZipArchive::open(r);
+        ASSERT_TRUE(a);
+        auto d = decode_entry(*a, 0, aes ? std::optional<std::string>("k") : std::nullopt);
+        if (d) {
+          EXPECT_EQ(d->size(), a->entries()[0].uncompressed_size);
+        }
+      }
     }
   }
 }
