@@ -111,40 +111,86 @@ class ZipExtraction {
     // every queued job, then replaces the earlier. The key is the resolved output path, so that names
     // that differ only until a free-name rename or a case-folding file system are caught too.
     std::optional<std::filesystem::path> out_path;
+    std::optional<File> created;
     if (cache_ != nullptr) {
-      auto resolved = cache_->resolve_output_file(*safe);
-      if (!resolved) return std::unexpected(map_io_error(std::move(resolved).error()));
-      out_path = std::move(*resolved);
+      auto placed = place_output(*safe, created);
+      if (!placed) return std::unexpected(std::move(placed).error());
+      out_path = std::move(*placed);
+    } else {
+      std::string key = lower_case_key(safe->string());
+      if (seen_.contains(key)) BROSK_TRY(wait_for_jobs(pool_));
+      seen_.insert(std::move(key));
     }
-    std::string key = lower_case_key(out_path ? out_path->string() : safe->string());
-    if (seen_.contains(key)) BROSK_TRY(wait_for_jobs(pool_));
-    seen_.insert(std::move(key));
-
     const std::string shown = safe->string();
     progress_.set_current_name(shown);
-    if (to_workers) return hand_over(e, *raw, shown, out_path, modified);
-    return decode_here(i, e, *raw, out_path, modified);
+    if (to_workers) return hand_over(e, *raw, shown, out_path, std::move(created), modified);
+    return decode_here(i, e, *raw, out_path, std::move(created), modified);
   }
 
-  std::expected<std::optional<EntryFile>, ArchiveError> create_output(
-      const std::optional<std::filesystem::path>& path) {
+  // The output path of a file entry, after waiting for the pool when an earlier entry lands there.
+  // Nearly always nothing is at the plain name in its folder yet: the file is then created there at once
+  // (exclusively, so nothing else can be there) into `created`. Otherwise the folder cache settles the
+  // name (a free name beside a folder or link, or the earlier file to be replaced), and the file is made
+  // later by create_output.
+  std::expected<std::filesystem::path, ArchiveError> place_output(const std::filesystem::path& safe,
+                                                                  std::optional<File>& created) {
+    auto folder = safe.has_parent_path() ? cache_->ensure_dir(safe.parent_path())
+                                         : IoResult<std::filesystem::path>(cache_->root());
+    if (!folder) return std::unexpected(map_io_error(std::move(folder).error()));
+    std::filesystem::path candidate = *folder / safe.filename();
+    std::string key = lower_case_key(candidate.string());
+    if (!seen_.contains(key)) {
+      auto file = File::create_new(candidate);
+      if (file) {
+        seen_.insert(std::move(key));
+        created = std::move(*file);
+        return candidate;
+      }
+      if (file.error().kind() != IoErrorKind::AlreadyExists) return std::unexpected(map_io_error(std::move(file).error()));
+    }
+    auto resolved = cache_->resolve_output_file(safe);
+    if (!resolved) return std::unexpected(map_io_error(std::move(resolved).error()));
+    key = lower_case_key(resolved->string());
+    if (seen_.contains(key)) BROSK_TRY(wait_for_jobs(pool_));
+    seen_.insert(std::move(key));
+    return std::move(*resolved);
+  }
+
+  // An output file made ahead of an entry that then failed before its data: it must not stay.
+  static void discard(const std::optional<std::filesystem::path>& path, std::optional<File>& created) {
+    if (!created || !path) return;
+    created.reset();
+    (void)remove_file(*path);
+  }
+
+  std::expected<std::optional<EntryFile>, ArchiveError> create_output(const std::optional<std::filesystem::path>& path,
+                                                                       std::optional<File> created) {
     if (!path) return std::nullopt;
-    auto file = create_output_file(*path);
-    if (!file) return std::unexpected(map_io_error(std::move(file).error()));
-    if (request_.zone) write_zone_identifier(*file, *request_.zone);
-    return EntryFile{*path, std::move(*file)};
+    if (!created) {
+      // A name in use (an earlier entry's file, to be replaced) follows create_output_file's rules.
+      auto file = File::create_new(*path);
+      if (!file && file.error().kind() == IoErrorKind::AlreadyExists) file = create_output_file(*path);
+      if (!file) return std::unexpected(map_io_error(std::move(file).error()));
+      created = std::move(*file);
+    }
+    if (request_.zone) write_zone_identifier(*created, *request_.zone);
+    return EntryFile{*path, std::move(*created)};
   }
 
   ArchiveResult hand_over(const ZipEntry& e, RangeReader& raw, const std::string& shown,
-                          const std::optional<std::filesystem::path>& path, std::optional<std::uint64_t> modified) {
+                          const std::optional<std::filesystem::path>& path, std::optional<File> created,
+                          std::optional<std::uint64_t> modified) {
     UnzipJob job;
     job.name = shown;
     // The size was checked against the archive's length by locate and is at most 16 MiB here.
     job.data.resize(static_cast<std::size_t>(e.compressed_size));
     auto got = read_full(raw, job.data);
-    if (!got) return std::unexpected(map_io_error(std::move(got).error()));
+    if (!got) {
+      discard(path, created);
+      return std::unexpected(map_io_error(std::move(got).error()));
+    }
     job.data.resize(*got);
-    auto output = create_output(path);
+    auto output = create_output(path, std::move(created));
     if (!output) return std::unexpected(std::move(output).error());
     job.output = std::move(*output);
     job.uncompressed_size = e.uncompressed_size;
@@ -155,7 +201,8 @@ class ZipExtraction {
   }
 
   ArchiveResult decode_here(std::size_t i, const ZipEntry& e, RangeReader& raw,
-                            const std::optional<std::filesystem::path>& path, std::optional<std::uint64_t> modified) {
+                            const std::optional<std::filesystem::path>& path, std::optional<File> created,
+                            std::optional<std::uint64_t> modified) {
     // Plain entries go through the extraction's own decoder; the reader decrypts and decodes the rest.
     std::unique_ptr<Reader> reader;
     const bool plain = !e.encrypted() && (e.method == zip_method_stored || e.method == zip_method_deflate);
@@ -163,7 +210,10 @@ class ZipExtraction {
       reader = open_plain_entry(raw, e.method == zip_method_deflate, e.uncompressed_size, e.crc32, *inflater_);
     } else {
       auto opened = archive_.open_entry(i, password_);
-      if (!opened) return std::unexpected(fold_zip_error(std::move(opened).error()));
+      if (!opened) {
+        discard(path, created);
+        return std::unexpected(fold_zip_error(std::move(opened).error()));
+      }
       reader = std::move(*opened);
     }
 
@@ -182,7 +232,7 @@ class ZipExtraction {
       return {};
     }
 
-    auto output = create_output(path);
+    auto output = create_output(path, std::move(created));
     if (!output) return std::unexpected(std::move(output).error());
     EntryFile& out = **output;
     auto remove_partial = [&] {

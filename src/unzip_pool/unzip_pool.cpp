@@ -167,15 +167,21 @@ void UnzipPool::start_workers(unsigned count) {
   if (threads_.empty()) run_inline_ = true;
 }
 
-void UnzipPool::wait_for_change(std::unique_lock<std::mutex>& lock, std::uint32_t seen) {
+void UnzipPool::wait_for_change(std::unique_lock<std::mutex>& lock, std::atomic<std::uint32_t>& counter,
+                                std::uint32_t seen) {
   lock.unlock();
-  wake_.wait(seen, std::memory_order_acquire);
+  counter.wait(seen, std::memory_order_acquire);
   lock.lock();
 }
 
+void UnzipPool::bump(std::atomic<std::uint32_t>& counter) {
+  counter.fetch_add(1, std::memory_order_acq_rel);
+  counter.notify_all();
+}
+
 void UnzipPool::wake_all() {
-  wake_.fetch_add(1, std::memory_order_acq_rel);
-  wake_.notify_all();
+  bump(wake_);
+  bump(work_wake_);
 }
 
 void UnzipPool::set_abort() {
@@ -186,7 +192,10 @@ void UnzipPool::set_abort() {
 void UnzipPool::record_error(ArchiveError error) {
   {
     std::lock_guard lock(mutex_);
-    if (!error_) error_ = std::move(error);
+    if (!error_) {
+      error_ = std::move(error);
+      has_error_.store(true, std::memory_order_release);
+    }
   }
   wake_all();
 }
@@ -199,6 +208,8 @@ std::optional<ArchiveError> UnzipPool::take_error_locked() {
 }
 
 std::optional<ArchiveError> UnzipPool::take_error() {
+  // The common case, no error, without taking the lock that the workers use after every job.
+  if (!has_error_.load(std::memory_order_acquire)) return std::nullopt;
   std::lock_guard lock(mutex_);
   return take_error_locked();
 }
@@ -249,11 +260,18 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
     if (pool.queued_bytes_ == 0 || pool.queued_bytes_ + size <= unzip_queue_budget) {
       pool.queue_.push_back(std::move(job));
       pool.queued_bytes_ += size;
+      // Every worker that is awake looks at the queue again before it sleeps, so a sleeping one is
+      // woken only when the queue holds more jobs than there are awake workers to take them. Waking
+      // one (not all: only idle workers wait on this counter, and any of them can take the job) keeps
+      // sixteen workers from costing more than the small entries they decode.
+      const std::size_t awake = pool.threads_.size() - pool.sleeping_workers_;
+      const bool wake_one = pool.sleeping_workers_ > 0 && pool.queue_.size() > awake;
       lock.unlock();
-      pool.wake_all();
+      pool.work_wake_.fetch_add(1, std::memory_order_acq_rel);
+      if (wake_one) pool.work_wake_.notify_one();
       return {};
     }
-    pool.wait_for_change(lock, seen);
+    pool.wait_for_change(lock, pool.wake_, seen);
   }
 }
 
@@ -263,14 +281,14 @@ ArchiveResult wait_for_jobs(UnzipPool& pool) {
     const std::uint32_t seen = pool.wake_.load(std::memory_order_acquire);
     if (auto error = pool.take_error_locked()) return std::unexpected(std::move(*error));
     if (pool.queue_.empty() && pool.in_progress_ == 0) return {};
-    pool.wait_for_change(lock, seen);
+    pool.wait_for_change(lock, pool.wake_, seen);
   }
 }
 
 void UnzipPool::worker_loop(std::span<std::uint8_t> buffer, Inflater& inflater) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    const std::uint32_t seen = wake_.load(std::memory_order_acquire);
+    const std::uint32_t seen = work_wake_.load(std::memory_order_acquire);
     if (abort_.load(std::memory_order_acquire)) return;
     if (!queue_.empty()) {
       UnzipJob job = std::move(queue_.front());
@@ -294,13 +312,14 @@ void UnzipPool::worker_loop(std::span<std::uint8_t> buffer, Inflater& inflater) 
       lock.lock();
       queued_bytes_ -= size;
       --in_progress_;
-      lock.unlock();
-      wake_all();
-      lock.lock();
+      // Only the calling thread waits for a job to end; idle workers are not woken for it.
+      bump(wake_);
       continue;
     }
     if (closed_) return;
-    wait_for_change(lock, seen);
+    ++sleeping_workers_;
+    wait_for_change(lock, work_wake_, seen);
+    --sleeping_workers_;
   }
 }
 

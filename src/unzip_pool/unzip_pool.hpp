@@ -125,9 +125,11 @@ class UnzipPool {
   friend ArchiveResult wait_for_jobs(UnzipPool& pool);
   friend void unzip_worker(UnzipPool& pool, unsigned index);
 
-  // Waits for a change of the wake-up counter from `seen`; the lock is released meanwhile.
-  void wait_for_change(std::unique_lock<std::mutex>& lock, std::uint32_t seen);
-  // Bumps the wake-up counter and wakes every waiter.
+  // Waits for counter to change from `seen`; the lock is released meanwhile.
+  void wait_for_change(std::unique_lock<std::mutex>& lock, std::atomic<std::uint32_t>& counter, std::uint32_t seen);
+  // Bumps counter and wakes every thread waiting on it.
+  static void bump(std::atomic<std::uint32_t>& counter);
+  // Bumps both counters: a change that the calling thread and the workers may both wait for.
   void wake_all();
   void set_abort();
   // Records error when none is recorded yet (or drops it). Takes the lock.
@@ -145,11 +147,17 @@ class UnzipPool {
   std::mutex mutex_;
   std::deque<UnzipJob> queue_;
   std::optional<ArchiveError> error_;
+  std::atomic<bool> has_error_{false};  // error_ has been set (it stays set, as the marker)
+  std::size_t sleeping_workers_ = 0;    // workers between their last look at the queue and waking
   std::uint64_t queued_bytes_ = 0;
   std::size_t in_progress_ = 0;
   bool closed_ = false;
   std::atomic<bool> abort_{false};
+  // Wake-up counters, read under the lock before the state is tested and waited on after it is
+  // released: wake_ for the calling thread (a job ended, an error), work_wake_ for idle workers (a job
+  // queued, closed, abort). Two counters, so that a job's end does not wake every idle worker.
   std::atomic<std::uint32_t> wake_{0};
+  std::atomic<std::uint32_t> work_wake_{0};
   bool run_inline_ = false;
   bool finished_ = false;
 
