@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "core/progress/cancelled.hpp"
@@ -96,7 +97,7 @@ class ZipExtraction {
 
     const bool method_plain = e.method == zip_method_stored || e.method == zip_method_deflate;
     const bool to_workers = !e.encrypted() && method_plain && e.compressed_size <= unzip_worker_entry_limit;
-    const auto modified = dos_modified_time(e.dos_date, e.dos_time);
+    const auto modified = modified_time(e.dos_date, e.dos_time);
 
     const auto safe = safe_relative_path(name);
     if (!safe || !is_selected(request_.selection, *safe)) return {};
@@ -125,6 +126,14 @@ class ZipExtraction {
     progress_.set_current_name(shown);
     if (to_workers) return hand_over(e, *raw, shown, out_path, std::move(created), modified);
     return decode_here(i, e, *raw, out_path, std::move(created), modified);
+  }
+
+  // Entries packed together share their times, and the local-time conversion asks the C library to look
+  // at the time-zone file each time: each distinct date and time is converted once per run.
+  std::optional<std::uint64_t> modified_time(std::uint16_t date, std::uint16_t time) {
+    const std::uint32_t key = (std::uint32_t{date} << 16) | time;
+    if (auto found = times_.find(key); found != times_.end()) return found->second;
+    return times_.emplace(key, dos_modified_time(date, time)).first->second;
   }
 
   // The output path of a file entry, after waiting for the pool when an earlier entry lands there.
@@ -266,6 +275,7 @@ class ZipExtraction {
   std::unique_ptr<Inflater> inflater_;
   std::uint64_t compressed_sum_ = 0;
   std::unordered_set<std::string> seen_;
+  std::unordered_map<std::uint32_t, std::optional<std::uint64_t>> times_;
 };
 
 std::uint64_t progress_total(const std::vector<ZipEntry>& entries) {
