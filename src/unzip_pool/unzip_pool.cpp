@@ -261,11 +261,14 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
       pool.queue_.push_back(std::move(job));
       pool.queued_bytes_ += size;
       // Every worker that is awake looks at the queue again before it sleeps, so a sleeping one is
-      // woken only when the queue holds more jobs than there are awake workers to take them. Waking
-      // one (not all: only idle workers wait on this counter, and any of them can take the job) keeps
-      // sixteen workers from costing more than the small entries they decode.
+      // woken only when the queue holds more jobs than the awake workers will take soon: for a small
+      // job a busy worker counts too (it is free again within microseconds, and a wake-up would cost
+      // more than the job), for a large one only the workers between jobs do. Waking one (not all:
+      // only idle workers wait on this counter, and any of them can take the job) keeps sixteen
+      // workers from costing more than the small entries they decode.
       const std::size_t awake = pool.threads_.size() - pool.sleeping_workers_;
-      const bool wake_one = pool.sleeping_workers_ > 0 && pool.queue_.size() > awake;
+      const std::size_t takers = size >= unzip_copy_block ? awake - std::min(awake, pool.in_progress_) : awake;
+      const bool wake_one = pool.sleeping_workers_ > 0 && pool.queue_.size() > takers;
       lock.unlock();
       pool.work_wake_.fetch_add(1, std::memory_order_acq_rel);
       if (wake_one) pool.work_wake_.notify_one();
