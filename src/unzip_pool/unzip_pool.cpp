@@ -320,6 +320,12 @@ void UnzipPool::worker_loop(std::span<std::uint8_t> buffer, Inflater& inflater) 
       continue;
     }
     if (closed_) return;
+    // Small entries arrive every few microseconds; a short spin catches the next one without the cost
+    // of a sleep and a wake-up on either side. The worker counts as awake meanwhile.
+    lock.unlock();
+    for (int i = 0; i < 4000 && work_wake_.load(std::memory_order_acquire) == seen; ++i) __builtin_ia32_pause();
+    lock.lock();
+    if (work_wake_.load(std::memory_order_acquire) != seen) continue;
     ++sleeping_workers_;
     wait_for_change(lock, work_wake_, seen);
     --sleeping_workers_;
