@@ -38,7 +38,7 @@ brosk_subsystem(actions DEPS core platform locales core/progress volumes zipread
 brosk_subsystem(formats DEPS core platform locales core/progress volumes actions LIBS PkgConfig::LIBARCHIVE)
 brosk_subsystem(iso9660 DEPS core platform locales core/progress volumes actions formats)
 brosk_subsystem(sevenzip DEPS core platform locales core/progress volumes actions formats)
-brosk_subsystem(unzip_pool DEPS core platform locales core/progress volumes actions formats zipread)
+brosk_subsystem(unzip_pool DEPS core platform locales core/progress volumes actions formats zipread LIBS ZLIB::ZLIB PkgConfig::ISAL fmt::fmt)
 brosk_subsystem(unzip_stream DEPS core platform locales core/progress volumes actions formats zipread)
 brosk_subsystem(deflate DEPS core platform core/progress LIBS ZLIB::ZLIB)
 brosk_subsystem(zipwrite DEPS core platform locales core/progress volumes actions deflate LIBS OpenSSL::Crypto)

@@ -1,0 +1,257 @@
+// Extraction of three deflate ZIP archives made from generated data: (a) 20,000 small files, (b) 8 files
+// of 64 MiB, (c) one file of 1 GiB. Each is extracted by our headless driver (bench_brosk_extract, with
+// ISA-L's and zlib's inflate), by `7zz x` and by `unzip`, under /usr/bin/time -v, in the same run.
+// Prints the median wall time, the peak memory and each peer's time over ours.
+//
+//   bench_extract_zip [--runs N] [--only a|b|c]     data under $BROSK_BENCH_DIR or /tmp/brosk-bench-extract
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a program with its output thrown away (stderr into err_file when given); returns its exit code.
+int run(const std::vector<std::string>& argv, const std::optional<fs::path>& err_file = {}) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const std::string err = err_file ? err_file->string() : "/dev/null";
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Text that compresses like service logs (about 5:1 with deflate), reproducible from the seed.
+class LogText {
+ public:
+  explicit LogText(std::uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+  void append(std::string& out, std::size_t size) {
+    static const char* const levels[] = {"INFO", "INFO", "INFO", "WARN", "DEBUG", "ERROR"};
+    static const char* const paths[] = {"/api/v1/items", "/api/v1/users", "/static/app.js", "/health",
+                                        "/api/v2/search", "/login"};
+    while (out.size() < size) {
+      const std::uint64_t r = next();
+      fmt::format_to(std::back_inserter(out),
+                     "2024-05-{:02}T{:02}:{:02}:{:02}.{:03}Z {} worker-{} request id={:08x} path={}/{} status={} "
+                     "bytes={} time={}ms\n",
+                     1 + r % 28, (r >> 5) % 24, (r >> 10) % 60, (r >> 16) % 60, (r >> 22) % 1000,
+                     levels[(r >> 32) % 6], (r >> 35) % 16, static_cast<std::uint32_t>(next()), paths[(r >> 40) % 6],
+                     (r >> 43) % 5000, (r >> 56) % 7 == 0 ? 404 : 200, (r >> 20) % 65536, (r >> 48) % 300);
+    }
+    out.resize(size);
+  }
+
+ private:
+  std::uint64_t next() {
+    s_ ^= s_ << 13;
+    s_ ^= s_ >> 7;
+    s_ ^= s_ << 17;
+    return s_;
+  }
+  std::uint64_t s_;
+};
+
+void write_text_file(const fs::path& path, std::uint64_t size, std::uint64_t seed) {
+  LogText gen(seed);
+  std::ofstream out(path, std::ios::binary);
+  std::string chunk;
+  for (std::uint64_t done = 0; done < size;) {
+    chunk.clear();
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(8u << 20, size - done));
+    gen.append(chunk, n);
+    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    done += n;
+  }
+}
+
+struct Workload {
+  std::string key;
+  std::string title;
+  void (*make)(const fs::path& src);
+};
+
+void make_small(const fs::path& src) {
+  for (int i = 0; i < 20000; ++i) {
+    const fs::path dir = src / fmt::format("dir-{:03}", i / 200);
+    if (i % 200 == 0) fs::create_directories(dir);
+    std::string text;
+    LogText(i).append(text, 200 + static_cast<std::size_t>((i * 7919) % 8000));
+    std::ofstream(dir / fmt::format("file-{:05}.log", i), std::ios::binary) << text;
+  }
+}
+
+void make_medium(const fs::path& src) {
+  fs::create_directories(src);
+  for (int i = 0; i < 8; ++i) write_text_file(src / fmt::format("part-{}.log", i), 64u << 20, 100 + i);
+}
+
+void make_large(const fs::path& src) {
+  fs::create_directories(src);
+  write_text_file(src / "large.log", 1u << 30, 7);
+}
+
+struct Measure {
+  double wall = 0;        // seconds
+  std::uint64_t rss = 0;  // KiB
+  bool ok = false;
+};
+
+std::optional<Measure> parse_time(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  Measure m;
+  bool have_wall = false;
+  while (std::getline(in, line)) {
+    if (auto p = line.find("Elapsed (wall clock) time"); p != std::string::npos) {
+      const std::string v = line.substr(line.rfind(' ') + 1);
+      double total = 0;
+      std::size_t start = 0;
+      for (;;) {
+        const auto colon = v.find(':', start);
+        total = total * 60 + std::stod(v.substr(start, colon - start));
+        if (colon == std::string::npos) break;
+        start = colon + 1;
+      }
+      m.wall = total;
+      have_wall = true;
+    } else if (line.find("Maximum resident set size") != std::string::npos) {
+      m.rss = std::stoull(line.substr(line.rfind(' ') + 1));
+    } else if (line.find("Exit status: 0") != std::string::npos) {
+      m.ok = true;
+    }
+  }
+  if (!have_wall) return std::nullopt;
+  return m;
+}
+
+void clear_outputs(const fs::path& folder, const fs::path& keep) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path() != keep) fs::remove_all(e.path());
+  sync();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 3;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    else if (a.starts_with("--benchmark")) continue;  // tolerated, for a runner that passes them
+    else {
+      std::fputs("usage: bench_extract_zip [--runs N] [--only a|b|c]\n", stderr);
+      return 64;
+    }
+  }
+  const char* env = std::getenv("BROSK_BENCH_DIR");
+  const fs::path base = env ? fs::path(env) : fs::path("/tmp/brosk-bench-extract");
+  const fs::path driver = fs::canonical("/proc/self/exe").parent_path() / "bench_brosk_extract";
+  if (!fs::exists(driver)) {
+    fmt::print(stderr, "missing {}\n", driver.string());
+    return 1;
+  }
+
+  const std::vector<Workload> workloads = {
+      {"a", "(a) 20,000 small files", make_small},
+      {"b", "(b) 8 files of 64 MiB", make_medium},
+      {"c", "(c) one 1 GiB file", make_large},
+  };
+  struct Tool {
+    std::string name;
+    std::vector<std::string> argv;  // {zip} and {out} are filled in
+  };
+  const std::vector<Tool> tools = {
+      {"brosk (isal)", {driver.string(), "--inflate", "isal", "{zip}"}},
+      {"brosk (zlib)", {driver.string(), "--inflate", "zlib", "{zip}"}},
+      {"7zz x", {"7zz", "x", "-y", "-bd", "-bso0", "-o{out}", "{zip}"}},
+      {"unzip", {"unzip", "-q", "-o", "{zip}", "-d", "{out}"}},
+  };
+
+  fmt::print("{:<24} {:<14} {:>9} {:>10} {:>12}\n", "workload", "tool", "wall s", "peak MiB", "time / ours");
+  for (const auto& w : workloads) {
+    if (!only.empty() && only != w.key) continue;
+    const fs::path dir = base / w.key;
+    const fs::path src = dir / "src";
+    const fs::path arch_dir = dir / "archive";
+    const fs::path zip = arch_dir / "data.zip";
+    if (!fs::exists(dir / "ready")) {
+      fs::remove_all(dir);
+      fs::create_directories(arch_dir);
+      w.make(src);
+      // Deflate ZIP; 7-Zip's encoder on several threads keeps the set-up short.
+      if (run({"7zz", "a", "-tzip", "-mm=Deflate", "-mx=5", "-mmt=8", "-bd", "-bso0", zip.string(),
+               (src / ".").string()}) != 0) {
+        fmt::print(stderr, "could not make {}\n", zip.string());
+        return 1;
+      }
+      std::ofstream(dir / "ready") << "1";
+    }
+    fmt::print("{:<24} archive {:.1f} MiB\n", w.title, static_cast<double>(fs::file_size(zip)) / (1 << 20));
+
+    std::map<std::string, std::vector<Measure>> results;
+    for (int r = 0; r < runs; ++r) {
+      for (const auto& t : tools) {
+        const fs::path out = arch_dir / "out";
+        std::vector<std::string> cmd = {"/usr/bin/time", "-v"};
+        for (std::string a : t.argv) {
+          if (auto p = a.find("{zip}"); p != std::string::npos) a.replace(p, 5, zip.string());
+          if (auto p = a.find("{out}"); p != std::string::npos) a.replace(p, 5, out.string());
+          cmd.push_back(a);
+        }
+        const fs::path time_file = dir / "time.txt";
+        run(cmd, time_file);
+        auto m = parse_time(time_file);
+        if (!m || !m->ok) {
+          fmt::print(stderr, "{} failed on {}\n", t.name, w.title);
+          return 1;
+        }
+        results[t.name].push_back(*m);
+        clear_outputs(arch_dir, zip);
+      }
+    }
+    auto median = [](std::vector<Measure> v) {
+      std::sort(v.begin(), v.end(), [](const Measure& a, const Measure& b) { return a.wall < b.wall; });
+      return v[v.size() / 2].wall;
+    };
+    const double ours = median(results["brosk (isal)"]);
+    for (const auto& t : tools) {
+      const auto& v = results[t.name];
+      std::uint64_t peak = 0;
+      for (const auto& m : v) peak = std::max(peak, m.rss);
+      const double wall = median(v);
+      fmt::print("{:<24} {:<14} {:>9.2f} {:>10.1f} {:>11.2f}x\n", "", t.name, wall, static_cast<double>(peak) / 1024,
+                 ours > 0 ? wall / ours : 0.0);
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,17 @@
+// The decoders behind make_inflater, for the factory and for tests that compare them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "unzip_pool/inflater.hpp"
+
+namespace brosk {
+
+std::unique_ptr<Inflater> make_zlib_inflater();
+std::unique_ptr<Inflater> make_isal_inflater();
+std::uint32_t zlib_crc32(std::uint32_t crc, std::span<const std::uint8_t> data);
+std::uint32_t isal_crc32(std::uint32_t crc, std::span<const std::uint8_t> data);
+
+}  // namespace brosk

@@ -1,0 +1,352 @@
+#include "unzip_pool/unzip_pool.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "core/progress/cancelled.hpp"
+#include "core/thread_edge.hpp"
+#include "locales/localized.hpp"
+#include "platform/file_times.hpp"
+#include "platform/fs.hpp"
+#include "platform/system_info.hpp"
+#include "platform/threads.hpp"
+
+namespace brosk {
+namespace {
+
+// A guard stop explains whatever error it caused further down; otherwise the usual folding.
+ArchiveError fold_block_error(const ExtractGuard& guard, IoError error) {
+  if (auto stop = guard.take_stop_message()) return ArchiveError::message(std::move(*stop));
+  return map_io_error(std::move(error));
+}
+
+void delete_output(std::optional<EntryFile>& output) {
+  if (!output) return;
+  output->file = File();
+  (void)remove_file(output->path);
+  output.reset();
+}
+
+}  // namespace
+
+unsigned unzip_worker_count() { return std::clamp(processor_count(), 1u, unzip_max_workers); }
+
+std::string damaged_entry_message(std::string_view name) {
+  return fmt::format("{}: {}", localized("пошкоджений запис архіву", "damaged archive entry"), name);
+}
+
+std::string worker_fault_message() { return localized("збій потоку розпакування", "extraction thread failed"); }
+
+FileSink::FileSink(File& file, JobProgress& progress) : file_(file), progress_(progress) {
+  buffer_.reserve(unzip_file_buffer);
+}
+
+IoResult<void> FileSink::write(std::span<const std::uint8_t> data) {
+  BROSK_TRY(progress_.check_cancel());
+  if (buffer_.size() + data.size() > unzip_file_buffer) BROSK_TRY(flush());
+  if (data.size() >= unzip_file_buffer) {
+    BROSK_TRY(write_all(file_, data));
+  } else {
+    buffer_.insert(buffer_.end(), data.begin(), data.end());
+  }
+  progress_.add_bytes_done(data.size());
+  return {};
+}
+
+IoResult<void> FileSink::flush() {
+  if (buffer_.empty()) return {};
+  auto written = write_all(file_, buffer_);
+  buffer_.clear();
+  return written;
+}
+
+IoResult<void> CountOnlySink::write(std::span<const std::uint8_t> data) {
+  BROSK_TRY(progress_.check_cancel());
+  progress_.add_bytes_done(data.size());
+  return {};
+}
+
+IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, ExtractGuard& guard, UnzipSink& sink) {
+  for (;;) {
+    auto n = entry.read(buffer);
+    if (!n) {
+      if (n.error().kind() == IoErrorKind::Interrupted) continue;
+      return std::unexpected(std::move(n).error());
+    }
+    if (*n == 0) return {};
+    BROSK_TRY(guard.add_written(*n));
+    BROSK_TRY(sink.write(buffer.first(*n)));
+  }
+}
+
+ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, std::span<std::uint8_t> buffer,
+                         Inflater& inflater) {
+  std::span<const std::uint8_t> input = job.data;
+  if (job.deflated) inflater.reset();
+  std::uint32_t crc = 0;
+  std::uint64_t count = 0;
+  for (;;) {
+    if (pool.aborted() || pool.progress().cancel_requested()) return std::unexpected(ArchiveError::cancelled());
+
+    // Next block of decoded bytes: a piece of the stored data itself, or what the decoder gives.
+    std::span<const std::uint8_t> block;
+    if (!job.deflated) {
+      block = input.first(std::min(input.size(), buffer.size()));
+      input = input.subspan(block.size());
+    } else {
+      for (;;) {
+        auto step = inflater.inflate(input, buffer);
+        if (!step) {
+          const auto kind = step.error().kind();
+          if (kind == IoErrorKind::InvalidData || kind == IoErrorKind::InvalidInput)
+            return std::unexpected(ArchiveError::message(damaged_entry_message(job.name)));
+          return std::unexpected(map_io_error(std::move(step).error()));
+        }
+        input = input.subspan(step->consumed);
+        block = std::span<const std::uint8_t>(buffer).first(step->produced);
+        if (step->produced > 0 || step->finished) break;
+        // No progress with all input given: the stream ends early.
+        if (step->consumed == 0) return std::unexpected(ArchiveError::message(damaged_entry_message(job.name)));
+      }
+    }
+
+    if (block.empty()) {
+      if (count != job.uncompressed_size || crc != job.crc32)
+        return std::unexpected(ArchiveError::message(damaged_entry_message(job.name)));
+      return {};
+    }
+    count += block.size();
+    if (count > job.uncompressed_size) return std::unexpected(ArchiveError::message(damaged_entry_message(job.name)));
+    crc = zip_crc32(crc, block);
+    if (auto counted = pool.guard().add_written(block.size()); !counted)
+      return std::unexpected(fold_block_error(pool.guard(), std::move(counted).error()));
+    if (auto written = sink.write(block); !written) return std::unexpected(map_io_error(std::move(written).error()));
+  }
+}
+
+ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, std::span<std::uint8_t> buffer, Inflater& inflater) {
+  if (!job.output) {
+    CountOnlySink sink(pool.progress());
+    return decode_job(pool, job, sink, buffer, inflater);
+  }
+  auto output = std::move(job.output);
+  job.output.reset();
+  FileSink sink(output->file, pool.progress());
+  ArchiveResult result = decode_job(pool, job, sink, buffer, inflater);
+  if (result) {
+    if (auto flushed = sink.flush(); !flushed) result = std::unexpected(map_io_error(std::move(flushed).error()));
+  }
+  if (result) {
+    if (job.modified) (void)set_file_modified_time(output->file, *job.modified);
+    // A close that reports a deferred write error means the data did not all arrive.
+    if (auto closed = output->file.close(); !closed) result = std::unexpected(map_io_error(std::move(closed).error()));
+  }
+  if (!result) delete_output(output);
+  return result;
+}
+
+UnzipPool::UnzipPool(DirCache* cache, const ExtractRequest& request, ExtractGuard& guard, JobProgress& progress,
+                     InflateBackend inflate)
+    : cache_(cache), request_(request), guard_(guard), progress_(progress), inflate_(inflate) {}
+
+UnzipPool::~UnzipPool() {
+  if (!finished_) (void)finish(std::unexpected(ArchiveError::cancelled()));
+}
+
+void UnzipPool::start_workers(unsigned count) {
+  count = std::min(count, unzip_max_workers);
+  threads_.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    try {
+      threads_.emplace_back([this, i] { unzip_worker(*this, i); });
+    } catch (...) {
+      // A thread that cannot start is left out; the others carry the work.
+    }
+  }
+  if (threads_.empty()) run_inline_ = true;
+}
+
+void UnzipPool::wait_for_change(std::unique_lock<std::mutex>& lock, std::atomic<std::uint32_t>& counter,
+                                std::uint32_t seen) {
+  lock.unlock();
+  counter.wait(seen, std::memory_order_acquire);
+  lock.lock();
+}
+
+void UnzipPool::bump(std::atomic<std::uint32_t>& counter) {
+  counter.fetch_add(1, std::memory_order_acq_rel);
+  counter.notify_all();
+}
+
+void UnzipPool::wake_all() {
+  bump(wake_);
+  bump(work_wake_);
+}
+
+void UnzipPool::set_abort() {
+  abort_.store(true, std::memory_order_release);
+  wake_all();
+}
+
+void UnzipPool::record_error(ArchiveError error) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!error_) {
+      error_ = std::move(error);
+      has_error_.store(true, std::memory_order_release);
+    }
+  }
+  wake_all();
+}
+
+std::optional<ArchiveError> UnzipPool::take_error_locked() {
+  if (!error_) return std::nullopt;
+  ArchiveError taken = std::move(*error_);
+  error_ = ArchiveError::cancelled();
+  return taken;
+}
+
+std::optional<ArchiveError> UnzipPool::take_error() {
+  // The common case, no error, without taking the lock that the workers use after every job.
+  if (!has_error_.load(std::memory_order_acquire)) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  return take_error_locked();
+}
+
+void UnzipPool::drop_queued_jobs() {
+  std::deque<UnzipJob> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(queue_);
+    queued_bytes_ = 0;
+  }
+  for (auto& job : dropped) delete_output(job.output);
+}
+
+ArchiveResult UnzipPool::finish(ArchiveResult loop_result) {
+  finished_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  if (!loop_result) abort_.store(true, std::memory_order_release);
+  wake_all();
+  ArchiveResult result = std::move(loop_result);
+  if (result) result = wait_for_jobs(*this);
+  set_abort();
+  for (auto& thread : threads_) thread.join();
+  threads_.clear();
+  drop_queued_jobs();
+  return result;
+}
+
+ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
+  if (pool.run_inline_) {
+    if (pool.inline_buffer_.empty()) pool.inline_buffer_.assign(unzip_copy_block, 0);
+    if (!pool.inline_inflater_) pool.inline_inflater_ = make_inflater(pool.inflate_);
+    return run_unzip_job(pool, std::move(job), pool.inline_buffer_, *pool.inline_inflater_);
+  }
+  const std::uint64_t size = job.data.size();
+  std::unique_lock lock(pool.mutex_);
+  for (;;) {
+    const std::uint32_t seen = pool.wake_.load(std::memory_order_acquire);
+    if (auto error = pool.take_error_locked()) {
+      lock.unlock();
+      std::optional<EntryFile> output = std::move(job.output);
+      delete_output(output);
+      return std::unexpected(std::move(*error));
+    }
+    if (pool.queued_bytes_ == 0 || pool.queued_bytes_ + size <= unzip_queue_budget) {
+      pool.queue_.push_back(std::move(job));
+      pool.queued_bytes_ += size;
+      // Every worker that is awake looks at the queue again before it sleeps, so a sleeping one is
+      // woken only when the queue holds more jobs than the awake workers will take soon: for a small
+      // job a busy worker counts too (it is free again within microseconds, and a wake-up would cost
+      // more than the job), for a large one only the workers between jobs do. Waking one (not all:
+      // only idle workers wait on this counter, and any of them can take the job) keeps sixteen
+      // workers from costing more than the small entries they decode.
+      const std::size_t awake = pool.threads_.size() - pool.sleeping_workers_;
+      const std::size_t takers = size >= unzip_copy_block ? awake - std::min(awake, pool.in_progress_) : awake;
+      const bool wake_one = pool.sleeping_workers_ > 0 && pool.queue_.size() > takers;
+      lock.unlock();
+      pool.work_wake_.fetch_add(1, std::memory_order_acq_rel);
+      if (wake_one) pool.work_wake_.notify_one();
+      return {};
+    }
+    pool.wait_for_change(lock, pool.wake_, seen);
+  }
+}
+
+ArchiveResult wait_for_jobs(UnzipPool& pool) {
+  std::unique_lock lock(pool.mutex_);
+  for (;;) {
+    const std::uint32_t seen = pool.wake_.load(std::memory_order_acquire);
+    if (auto error = pool.take_error_locked()) return std::unexpected(std::move(*error));
+    if (pool.queue_.empty() && pool.in_progress_ == 0) return {};
+    pool.wait_for_change(lock, pool.wake_, seen);
+  }
+}
+
+void UnzipPool::worker_loop(std::span<std::uint8_t> buffer, Inflater& inflater) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const std::uint32_t seen = work_wake_.load(std::memory_order_acquire);
+    if (abort_.load(std::memory_order_acquire)) return;
+    if (!queue_.empty()) {
+      UnzipJob job = std::move(queue_.front());
+      queue_.pop_front();
+      ++in_progress_;
+      const std::uint64_t size = job.data.size();
+      lock.unlock();
+      // Kept so that a fault in the middle of the job can still remove its partial file.
+      std::optional<std::filesystem::path> path;
+      if (job.output) path = job.output->path;
+      ArchiveResult result = run_at_thread_edge(
+          [&] { return run_unzip_job(*this, std::move(job), buffer, inflater); },
+          [&]() -> ArchiveResult {
+            if (path) (void)remove_file(*path);
+            return std::unexpected(ArchiveError::message(worker_fault_message()));
+          });
+      if (!result) {
+        abort_.store(true, std::memory_order_release);
+        record_error(std::move(result).error());
+      }
+      lock.lock();
+      queued_bytes_ -= size;
+      --in_progress_;
+      // Only the calling thread waits for a job to end; idle workers are not woken for it.
+      bump(wake_);
+      continue;
+    }
+    if (closed_) return;
+    // Small entries arrive every few microseconds; a short spin catches the next one without the cost
+    // of a sleep and a wake-up on either side. The worker counts as awake meanwhile.
+    lock.unlock();
+    for (int i = 0; i < 4000 && work_wake_.load(std::memory_order_acquire) == seen; ++i) __builtin_ia32_pause();
+    lock.lock();
+    if (work_wake_.load(std::memory_order_acquire) != seen) continue;
+    ++sleeping_workers_;
+    wait_for_change(lock, work_wake_, seen);
+    --sleeping_workers_;
+  }
+}
+
+void unzip_worker(UnzipPool& pool, unsigned index) {
+  run_at_thread_edge(
+      [&] {
+        set_current_thread_name(fmt::format("brosk-unzip-{}", index));
+        lower_current_thread_priority();
+        std::vector<std::uint8_t> buffer(unzip_copy_block, 0);
+        auto inflater = make_inflater(pool.inflate_);
+        pool.worker_loop(buffer, *inflater);
+      },
+      [&] {
+        // A fault outside a job (its buffer could not be had): the extraction must not wait for this
+        // worker's share, so it ends with the fault.
+        pool.abort_.store(true, std::memory_order_release);
+        pool.record_error(ArchiveError::message(worker_fault_message()));
+      });
+}
+
+}  // namespace brosk

@@ -1,0 +1,191 @@
+// The worker pool of ZIP extraction: the calling thread queues small entries (their compressed bytes in
+// memory, their output files already created) and up to 16 workers decode them, check them and write
+// them. Used by extraction from a seekable archive and by extraction from a forward-only stream.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "actions/archive_error.hpp"
+#include "core/progress/job_progress.hpp"
+#include "formats/dir_cache.hpp"
+#include "formats/entry_output.hpp"
+#include "formats/extract_guard.hpp"
+#include "formats/extract_request.hpp"
+#include "platform/file.hpp"
+#include "unzip_pool/inflater.hpp"
+
+namespace brosk {
+
+inline constexpr unsigned unzip_max_workers = 16;
+inline constexpr std::uint64_t unzip_worker_entry_limit = 16ULL << 20;  // largest compressed size queued
+inline constexpr std::uint64_t unzip_queue_budget = 64ULL << 20;        // compressed bytes queued or running
+inline constexpr std::size_t unzip_copy_block = 256 * 1024;
+inline constexpr std::size_t unzip_file_buffer = 1024 * 1024;
+
+using ArchiveResult = std::expected<void, ArchiveError>;
+
+// One per processor, at least 1, at most 16.
+unsigned unzip_worker_count();
+
+// "damaged archive entry: <name>" in the interface language.
+std::string damaged_entry_message(std::string_view name);
+// "extraction thread failed" in the interface language.
+std::string worker_fault_message();
+
+// One small entry handed to the workers. Move-only (it may own an open file).
+struct UnzipJob {
+  std::string name;                  // the safe relative path, for messages
+  std::vector<std::uint8_t> data;    // the compressed bytes
+  std::optional<EntryFile> output;   // nothing in a test run
+  std::uint64_t uncompressed_size = 0;
+  std::optional<std::uint64_t> modified;
+  std::uint32_t crc32 = 0;
+  bool deflated = false;             // false: stored
+};
+
+// Where decoded bytes go. Both sinks test the cancel flag before each write and add what they accept to
+// the progress's bytes done.
+class UnzipSink {
+ public:
+  virtual ~UnzipSink() = default;
+  virtual IoResult<void> write(std::span<const std::uint8_t> data) = 0;
+};
+
+// file_sink_write: a 1 MiB buffer in front of the output file.
+class FileSink final : public UnzipSink {
+ public:
+  FileSink(File& file, JobProgress& progress);
+  IoResult<void> write(std::span<const std::uint8_t> data) override;
+  // Writes out what is buffered.
+  IoResult<void> flush();
+
+ private:
+  File& file_;
+  JobProgress& progress_;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// count_only_sink: a test run writes nothing.
+class CountOnlySink final : public UnzipSink {
+ public:
+  explicit CountOnlySink(JobProgress& progress) : progress_(progress) {}
+  IoResult<void> write(std::span<const std::uint8_t> data) override;
+
+ private:
+  JobProgress& progress_;
+};
+
+// The state shared by the calling thread and the workers of one extraction. Lives for one extraction;
+// the calling thread creates it, starts the workers and calls finish() before it goes.
+class UnzipPool {
+ public:
+  // cache: nothing in a test run. Borrowed references must outlive the pool.
+  UnzipPool(DirCache* cache, const ExtractRequest& request, ExtractGuard& guard, JobProgress& progress,
+            InflateBackend inflate = default_inflate_backend());
+  UnzipPool(const UnzipPool&) = delete;
+  UnzipPool& operator=(const UnzipPool&) = delete;
+  // Aborts and joins whatever still runs (finish() was not reached).
+  ~UnzipPool();
+
+  // Starts `count` workers named brosk-unzip-0, brosk-unzip-1, … (at most 16). A thread that cannot be
+  // started is skipped; when none starts (or count is 0), every job runs on the calling thread.
+  void start_workers(unsigned count);
+  unsigned started_workers() const { return static_cast<unsigned>(threads_.size()); }
+  bool runs_inline() const { return run_inline_; }
+
+  // The first error a worker recorded, taken out: a Cancelled marker stays in its place, so that later
+  // errors are dropped and later waits answer Cancelled. Calling thread only.
+  std::optional<ArchiveError> take_error();
+
+  // The end of an extraction, after its entry loop gave loop_result: closes the queue (aborting it too
+  // when the loop failed), waits for the queued jobs when it did not, then aborts, joins every worker and
+  // deletes the output files of jobs that never ran. Returns the loop's error, else the pool's first
+  // error, else success. Calling thread only, once.
+  ArchiveResult finish(ArchiveResult loop_result);
+
+  DirCache* dir_cache() const { return cache_; }
+  const ExtractRequest& request() const { return request_; }
+  ExtractGuard& guard() const { return guard_; }
+  JobProgress& progress() const { return progress_; }
+  InflateBackend inflate_backend() const { return inflate_; }
+  bool aborted() const { return abort_.load(std::memory_order_acquire); }
+
+ private:
+  friend ArchiveResult submit_job(UnzipPool& pool, UnzipJob job);
+  friend ArchiveResult wait_for_jobs(UnzipPool& pool);
+  friend void unzip_worker(UnzipPool& pool, unsigned index);
+
+  // Waits for counter to change from `seen`; the lock is released meanwhile.
+  void wait_for_change(std::unique_lock<std::mutex>& lock, std::atomic<std::uint32_t>& counter, std::uint32_t seen);
+  // Bumps counter and wakes every thread waiting on it.
+  static void bump(std::atomic<std::uint32_t>& counter);
+  // Bumps both counters: a change that the calling thread and the workers may both wait for.
+  void wake_all();
+  void set_abort();
+  // Records error when none is recorded yet (or drops it). Takes the lock.
+  void record_error(ArchiveError error);
+  std::optional<ArchiveError> take_error_locked();
+  void worker_loop(std::span<std::uint8_t> buffer, Inflater& inflater);
+  void drop_queued_jobs();
+
+  DirCache* cache_;
+  const ExtractRequest& request_;
+  ExtractGuard& guard_;
+  JobProgress& progress_;
+  const InflateBackend inflate_;
+
+  std::mutex mutex_;
+  std::deque<UnzipJob> queue_;
+  std::optional<ArchiveError> error_;
+  std::atomic<bool> has_error_{false};  // error_ has been set (it stays set, as the marker)
+  std::size_t sleeping_workers_ = 0;    // workers between their last look at the queue and waking
+  std::uint64_t queued_bytes_ = 0;
+  std::size_t in_progress_ = 0;
+  bool closed_ = false;
+  std::atomic<bool> abort_{false};
+  // Wake-up counters, read under the lock before the state is tested and waited on after it is
+  // released: wake_ for the calling thread (a job ended, an error), work_wake_ for idle workers (a job
+  // queued, closed, abort). Two counters, so that a job's end does not wake every idle worker.
+  std::atomic<std::uint32_t> wake_{0};
+  std::atomic<std::uint32_t> work_wake_{0};
+  bool run_inline_ = false;
+  bool finished_ = false;
+
+  // For jobs run on the calling thread when no worker could be started.
+  std::vector<std::uint8_t> inline_buffer_;
+  std::unique_ptr<Inflater> inline_inflater_;
+  std::vector<std::thread> threads_;
+};
+
+// Queues a job, blocking while the queued compressed bytes would pass 64 MiB (a job is always accepted
+// when nothing is queued or running). A recorded error is taken out and returned instead, and the job is
+// dropped (its output file deleted). Runs the job at once when the pool runs inline. Calling thread only.
+ArchiveResult submit_job(UnzipPool& pool, UnzipJob job);
+// Waits until no job is queued or running; a recorded error is taken out and returned. Calling thread.
+ArchiveResult wait_for_jobs(UnzipPool& pool);
+// The body of worker `index`: takes jobs until the pool is aborted, or closed and empty.
+void unzip_worker(UnzipPool& pool, unsigned index);
+// Decodes one job into its output file (or counts it in a test run), then sets the file's time and
+// closes it; a failure deletes the file. buffer: 256 KiB of the running thread.
+ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, std::span<std::uint8_t> buffer, Inflater& inflater);
+// Decodes a job's bytes into sink block by block, checking size and CRC-32, every block counted by the
+// guard before it is written. Damaged data: the damaged-entry message; a guard stop: its message;
+// abort or cancellation: Cancelled.
+ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, std::span<std::uint8_t> buffer,
+                         Inflater& inflater);
+
+// The calling thread's copy of one entry: reads blocks from the entry's decoded bytes into buffer, counts
+// each with the guard, writes it through the sink. The first error of any step.
+IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, ExtractGuard& guard, UnzipSink& sink);
+
+}  // namespace brosk

@@ -1,0 +1,112 @@
+// The headless extraction driver does what the extraction job does: a temporary folder beside the
+// archive, then one top-level entry moved out by itself or several in a folder named after the archive,
+// always under a free name; nothing left beside the archive when it fails.
+#include <gtest/gtest.h>
+
+#include "platform/zone_identifier.hpp"
+#include "support/test_support.hpp"
+#include "unzip_test_helpers.hpp"
+
+namespace brosk {
+namespace {
+namespace fs = std::filesystem;
+
+test::ToolRun driver(std::vector<std::string> args) {
+  args.insert(args.begin(), BROSK_EXTRACT_DRIVER);
+  return test::run_tool(args);
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(Driver, SeveralEntriesGoIntoAFolderNamedAfterTheArchiveUnderAFreeName) {
+  test::TempDir dir;
+  const auto one = test::compressible_bytes(300000, 1);
+  test::write_file(dir / "photos.zip", test::build_zip({test::deflated_entry("a.txt", one),
+                                                        test::stored_entry("b/c.txt", one)}));
+  for (const char* expected : {"photos", "photos (2)"}) {
+    auto run = driver({(dir / "photos.zip").string(), "--threads", "3"});
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+    EXPECT_EQ(test::read_file(dir / expected / "b" / "c.txt"), one);
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"photos", "photos (2)", "photos.zip"}));
+}
+
+TEST(Driver, OneTopLevelEntryIsMovedOutByItself) {
+  test::TempDir dir;
+  const auto data = test::random_bytes(5000, 2);
+  test::write_file(dir / "single.zip", test::build_zip({test::stored_entry("report.pdf", data)}));
+  test::write_file(dir / "report.pdf", std::string_view("already here"));
+  auto run = driver({(dir / "single.zip").string()});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(test::read_file(dir / "report (2).pdf"), data);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"report (2).pdf", "report.pdf", "single.zip"}));
+}
+
+TEST(Driver, FailuresAndTestRunsLeaveNothingBesideTheArchive) {
+  test::TempDir dir;
+  const auto data = test::compressible_bytes(100000, 3);
+  auto bad = test::deflated_entry("z.txt", data);
+  bad.crc32 ^= 1;
+  test::write_file(dir / "bad.zip", test::build_zip({test::deflated_entry("a.txt", data), bad}));
+  test::write_file(dir / "good.zip", test::build_zip({test::deflated_entry("a.txt", data)}));
+  test::write_file(dir / "empty.zip", test::build_zip({}));
+  test::write_file(dir / "notes.txt", std::string_view("not an archive"));
+  struct Case {
+    const char* archive;
+    bool test;
+    int exit_code;
+    const char* says;
+  };
+  for (const Case& c : {Case{"bad.zip", false, 1, "damaged archive entry: z.txt"},
+                        Case{"bad.zip", true, 1, "damaged archive entry: z.txt"},
+                        Case{"good.zip", true, 0, "tested"}, Case{"empty.zip", false, 1, "the archive is empty"},
+                        Case{"notes.txt", false, 1, "unknown archive format"},
+                        Case{"missing.zip", false, 1, "file does not exist"}}) {
+    std::vector<std::string> args = {(dir / c.archive).string()};
+    if (c.test) args.push_back("--test");
+    auto run = driver(args);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.archive << ": " << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.archive << ": " << run.output;
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"bad.zip", "empty.zip", "good.zip", "notes.txt"}));
+  }
+}
+
+TEST(Driver, PasswordsVolumeSetsAndTheMarkOfTheWeb) {
+  BROSK_REQUIRE_TOOL("7zz");
+  test::TempDir dir;
+  test::make_source_tree(dir / "src", false);
+  auto made = test::run_tool({"7zz", "a", "-tzip", "-bd", "-bso0", "-pright", "-mem=AES256",
+                              (dir / "set" / "locked.zip").string(), "."},
+                             dir / "src");
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  // Cut into a numbered set, which the driver reads as one stream.
+  const auto whole = test::read_file(dir / "set" / "locked.zip");
+  const std::size_t half = whole.size() / 2;
+  test::write_file(dir / "set" / "locked.zip.001", std::vector<std::uint8_t>(whole.begin(), whole.begin() + half));
+  test::write_file(dir / "set" / "locked.zip.002", std::vector<std::uint8_t>(whole.begin() + half, whole.end()));
+  fs::remove(dir / "set" / "locked.zip");
+  const std::string zone_text = "[ZoneTransfer]\r\nZoneId=3\r\n";
+  const std::vector<std::uint8_t> zone(zone_text.begin(), zone_text.end());
+  write_zone_identifier(dir / "set" / "locked.zip.001", zone);
+  const bool marks = read_zone_identifier(dir / "set" / "locked.zip.001").has_value();
+
+  const std::string volume = (dir / "set" / "locked.zip.002").string();
+  EXPECT_EQ(driver({volume}).exit_code, 2);
+  EXPECT_EQ(driver({volume, "--password", "wrong"}).exit_code, 2);
+  auto run = driver({volume, "--password", "right", "--threads", "16"});
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(test::compare_trees(dir / "src", dir / "set" / "locked"), std::nullopt);
+  EXPECT_EQ(names_in(dir / "set"), (std::vector<std::string>{"locked", "locked.zip.001", "locked.zip.002"}));
+  if (marks) {
+    EXPECT_EQ(read_zone_identifier(dir / "set" / "locked" / "top.txt"), zone);
+  }
+}
+
+}  // namespace
+}  // namespace brosk
