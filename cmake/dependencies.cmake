@@ -10,7 +10,7 @@ pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
-pkg_check_modules(ISAL IMPORTED_TARGET libisal)
+pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 
 # Test and benchmark oracles only; never linked into the program.
 find_package(GTest REQUIRED)
