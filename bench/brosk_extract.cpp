@@ -22,6 +22,7 @@
 #include "core/progress/job_progress.hpp"
 #include "formats/extract_request.hpp"
 #include "locales/localized.hpp"
+#include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
 #include "platform/zone_identifier.hpp"
 #include "unzip_pool/extract_zip.hpp"
@@ -97,14 +98,6 @@ int fail(const ArchiveError& error) {
   return fail(display_archive_error(error), code);
 }
 
-// The entries at the top of the temporary folder, links not followed.
-std::vector<fs::path> top_level_entries(const fs::path& folder, std::error_code& ec) {
-  std::vector<fs::path> out;
-  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
-    out.push_back(it->path());
-  return out;
-}
-
 int run(const Options& o) {
   auto meta = file_metadata(o.archive);
   if (!meta || meta->type == FileType::Directory)
@@ -161,15 +154,13 @@ int run(const Options& o) {
   if (!result) return fail(result.error());
   const std::uint64_t size = progress.bytes_done();
 
-  std::error_code ec;
-  const auto entries = top_level_entries(guard.path(), ec);
-  if (ec) return fail(ec.message());
-  if (entries.empty()) return fail(localized("архів порожній", "the archive is empty"));
+  auto entries = list_directory(guard.path());
+  if (!entries) return fail(display_archive_error(map_io_error(std::move(entries).error())));
+  if (entries->empty()) return fail(localized("архів порожній", "the archive is empty"));
   IoResult<fs::path> moved = fs::path();
-  if (entries.size() == 1) {
-    auto entry_meta = symlink_metadata(entries.front());
-    const bool is_dir = entry_meta && entry_meta->type == FileType::Directory;
-    moved = move_to_free_name(entries.front(), folder, entries.front().filename().string(), is_dir);
+  if (entries->size() == 1) {
+    const DirEntry& only = entries->front();
+    moved = move_to_free_name(guard.path() / only.name, folder, only.name, only.type == DirEntryType::Directory);
     remove_temp_dir(guard);
   } else {
     std::string stem = archive_stem(archive_path.filename().string());
