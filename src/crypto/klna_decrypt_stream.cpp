@@ -27,8 +27,10 @@ KlnaResult<std::shared_ptr<const KalynaKey>> derive_key(const KlnaHeader& header
                                                         std::span<const std::uint8_t> password) {
   const Argon2idParams params{header.kdf.memory_kib, header.kdf.passes, header.kdf.lanes};
   std::array<std::uint8_t, kKalynaKeyBytes> raw{};
-  if (auto derived = argon2id_derive(params, password, header.salt, raw); !derived)
+  if (auto derived = argon2id_derive(params, password, header.salt, raw); !derived) {
+    secure_wipe(std::span(raw));  // whatever a failed derivation may have left there
     return std::unexpected(KlnaError::kdf(argon2id_error_text(derived.error())));
+  }
   auto key = std::make_shared<KalynaKey>();
   kalyna_expand_key(raw, *key);
   secure_wipe(std::span(raw));
@@ -105,7 +107,7 @@ ChunkSink::ChunkSink(Sender<PlainChunk> sender, JobProgress& progress)
   buffer_.reserve(kKlnaChunkBytes);
 }
 
-ChunkSink::~ChunkSink() { secure_wipe(buffer_.data(), buffer_.size()); }
+ChunkSink::~ChunkSink() = default;  // the buffer's allocator wipes it
 
 IoResult<void> ChunkSink::send_buffer() {
   PlainChunk chunk = std::exchange(buffer_, PlainChunk{});

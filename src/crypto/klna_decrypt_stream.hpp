@@ -13,12 +13,33 @@
 #include "core/channel.hpp"
 #include "core/io.hpp"
 #include "core/progress/job_progress.hpp"
+#include "core/wipe.hpp"
 #include "crypto/klna_format.hpp"
 
 namespace brosk {
 
+// Memory for plaintext chunks: wiped over its whole capacity before it goes back to the heap, so a chunk
+// that a failed send drops, one that the channel discards when its receiver goes, and one that the
+// consumer frees all leave nothing readable behind.
+template <class T>
+struct WipingAllocator {
+  using value_type = T;
+  WipingAllocator() = default;
+  template <class U>
+  WipingAllocator(const WipingAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept {
+    secure_wipe(p, n * sizeof(T));
+    std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  bool operator==(const WipingAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 // One piece of plaintext handed to the consumer, which owns it from then on.
-using PlainChunk = std::vector<std::uint8_t>;
+using PlainChunk = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 inline constexpr std::size_t kKlnaChunkBytes = 1048576;
 
 // The plaintext output of the decryption stream: collects bytes into chunks of 1 MiB and sends each full

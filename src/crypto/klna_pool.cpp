@@ -104,7 +104,9 @@ void run_frame_job(const KlnaJob& job, KlnaFrame& frame) {
 }
 
 KlnaPool::KlnaPool(std::shared_ptr<const KlnaJob> job)
-    : job_(std::move(job)), workers_(std::clamp(processor_count(), 1u, kMaxWorkers)) {}
+    : job_(std::move(job)),
+      direction_(job_->direction),
+      workers_(std::clamp(processor_count(), 1u, kMaxWorkers)) {}
 
 KlnaPool::~KlnaPool() { drop_klna_pool(*this); }
 
@@ -129,7 +131,7 @@ void KlnaPool::start_workers() {
 }
 
 void KlnaPool::park(KlnaFramePtr frame) {
-  if (frame->failure) frame->result = worker_failure_error(job_->direction);
+  if (frame->failure) frame->result = worker_failure_error(direction_);
   const std::uint64_t index = frame->index;
   parked_[index] = std::move(frame);
 }
@@ -172,7 +174,7 @@ KlnaFramePtr next_klna_frame(KlnaPool& pool, bool wait) {
       pool.in_flight_ = 0;
       KlnaFramePtr frame = make_klna_frame();
       frame->index = pool.next_index_++;
-      frame->result = worker_failure_error(pool.job_->direction);
+      frame->result = worker_failure_error(pool.direction_);
       return frame;
     }
     --pool.in_flight_;
@@ -193,6 +195,7 @@ KlnaFramePtr take_klna_frame(KlnaPool& pool) {
 }
 
 void drop_klna_pool(KlnaPool& pool) {
+  pool.job_.reset();  // with the workers' references gone below, this wipes the key now
   if (!pool.threads_.empty()) {
     pool.jobs_.close();
     for (std::thread& thread : pool.threads_) thread.join();

@@ -54,8 +54,9 @@ KlnaFramePtr next_klna_frame(KlnaPool& pool, bool wait);
 void recycle_klna_frame(KlnaPool& pool, KlnaFramePtr frame);
 // A slot for the next frame: a recycled one, else a new one.
 KlnaFramePtr take_klna_frame(KlnaPool& pool);
-// Stops and joins the workers (frames they hold are finished first), then wipes and frees every slot the
-// pool still has. The destructor calls it; calling it twice is harmless.
+// Releases the job (its key is wiped once the workers are gone), stops and joins the workers (frames they
+// hold are finished first), then wipes and frees every slot the pool still has. Nothing may be submitted
+// afterwards. The destructor calls it; calling it twice is harmless.
 void drop_klna_pool(KlnaPool& pool);
 
 class KlnaPool {
@@ -92,6 +93,7 @@ class KlnaPool {
   std::size_t in_flight_ = 0;
   std::vector<KlnaFramePtr> free_slots_;
   std::shared_ptr<const KlnaJob> job_;
+  KlnaDirection direction_;
   unsigned workers_;
   std::map<std::uint64_t, KlnaFramePtr> parked_;
   std::uint64_t next_index_ = 0;

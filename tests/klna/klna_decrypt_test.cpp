@@ -80,6 +80,22 @@ TEST_F(KlnaDecrypt, SameResultWithOneTwoAndSixteenWorkers) {
   }
 }
 
+TEST_F(KlnaDecrypt, HeaderWithTheLongestNameDecrypts) {
+  // The longest associated data a valid header can give must still pass the frame jobs' length bounds.
+  ContainerSpec spec;
+  spec.content_type = 0;
+  spec.name = std::string(kKlnaMaxNameBytes, 'n');
+  const auto content = random_bytes(2 * MiB + 3, 8);
+  for (unsigned processors : {1u, 4u}) {
+    set_processor_count_override(processors);
+    StreamOptions options;
+    options.password = spec.password;
+    auto run = run_stream(build_container(content, spec), options);
+    ASSERT_TRUE(run.result.has_value()) << processors << ": " << display_klna_error(run.result.error());
+    EXPECT_EQ(run.joined(), content) << processors;
+  }
+}
+
 TEST_F(KlnaDecrypt, ExtraBytesAfterTheLastFrame) {
   auto small = build_container(random_bytes(10));
   small.push_back(0);

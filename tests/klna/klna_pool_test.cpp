@@ -303,6 +303,21 @@ TEST_F(KlnaPoolTest, ShutdownWithFramesInFlightJoinsAndFreesEverySlot) {
   EXPECT_EQ(klna_frame_buffers_live(), before);
 }
 
+TEST_F(KlnaPoolTest, ShutdownReleasesTheJobAndItsKey) {
+  for (unsigned processors : {1u, 8u}) {
+    set_processor_count_override(processors);
+    auto shared = job(KlnaDirection::Encrypt);
+    std::weak_ptr<const KlnaJob> watched = shared;
+    KlnaPool pool(std::move(shared));
+    std::vector<std::vector<std::uint8_t>> inputs;
+    for (std::size_t i = 0; i < 6; ++i) inputs.push_back(plain_of(i, 6, kKlnaFramePlainBytes));
+    process(pool, inputs);
+    drop_klna_pool(pool);
+    // The pool object still exists (a writer keeps it until it is destroyed), yet the key must go now.
+    EXPECT_TRUE(watched.expired()) << processors;
+  }
+}
+
 TEST_F(KlnaPoolTest, RecycledSlotComesBackEmpty) {
   set_processor_count_override(1);
   KlnaPool pool(job(KlnaDirection::Encrypt));
