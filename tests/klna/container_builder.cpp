@@ -26,22 +26,22 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::vector<std::uint8_t> container_header(const ContainerSpec& spec) {
-  std::vector<std::uint8_t> h = {'K', 'L', 'N', 'A', spec.version, spec.content_type, spec.kdf_id, spec.cipher_id};
-  put_le(h, spec.kdf.memory_kib, 4);
-  put_le(h, spec.kdf.passes, 4);
-  h.push_back(spec.kdf.lanes);
-  h.insert(h.end(), spec.reserved.begin(), spec.reserved.end());
-  h.insert(h.end(), spec.salt.begin(), spec.salt.end());
-  put_le(h, spec.name.size(), 2);
-  h.insert(h.end(), spec.name.begin(), spec.name.end());
+std::vector<std::uint8_t> container_header(const ContainerLayout& layout) {
+  std::vector<std::uint8_t> h = {'K', 'L', 'N', 'A', layout.version, layout.content_type, layout.kdf_id, layout.cipher_id};
+  put_le(h, layout.kdf.memory_kib, 4);
+  put_le(h, layout.kdf.passes, 4);
+  h.push_back(layout.kdf.lanes);
+  h.insert(h.end(), layout.reserved.begin(), layout.reserved.end());
+  h.insert(h.end(), layout.salt.begin(), layout.salt.end());
+  put_le(h, layout.name.size(), 2);
+  h.insert(h.end(), layout.name.begin(), layout.name.end());
   return h;
 }
 
-std::unique_ptr<KalynaKey> container_key(const ContainerSpec& spec) {
+std::unique_ptr<KalynaKey> container_key(const ContainerLayout& layout) {
   std::array<std::uint8_t, 32> raw{};
-  const Argon2idParams params{spec.kdf.memory_kib, spec.kdf.passes, spec.kdf.lanes};
-  auto derived = argon2id_derive(params, bytes_of(spec.password), spec.salt, raw);
+  const Argon2idParams params{layout.kdf.memory_kib, layout.kdf.passes, layout.kdf.lanes};
+  auto derived = argon2id_derive(params, bytes_of(layout.password), layout.salt, raw);
   EXPECT_TRUE(derived.has_value());
   auto key = std::make_unique<KalynaKey>();
   kalyna_expand_key(raw, *key);
@@ -77,11 +77,11 @@ std::vector<std::uint8_t> sealed_frame(const KalynaKey& key, std::span<const std
   return out;
 }
 
-std::vector<std::uint8_t> build_container(std::span<const std::uint8_t> content, const ContainerSpec& spec) {
+std::vector<std::uint8_t> build_container(std::span<const std::uint8_t> content, const ContainerLayout& layout) {
   VectorWriter out;
-  const auto header = container_header(spec);
+  const auto header = container_header(layout);
   write_bytes(out, header);
-  auto key = container_key(spec);
+  auto key = container_key(layout);
   std::uint64_t index = 0;
   std::size_t at = 0;
   // A full frame stays unsent until more content follows: exactly 1 MiB is one last frame.
@@ -98,10 +98,10 @@ std::uint8_t pattern_byte(std::uint64_t offset) {
   return static_cast<std::uint8_t>(x ^ (x >> 29));
 }
 
-void write_pattern_container(Writer& out, std::uint64_t size, const ContainerSpec& spec) {
-  const auto header = container_header(spec);
+void write_pattern_container(Writer& out, std::uint64_t size, const ContainerLayout& layout) {
+  const auto header = container_header(layout);
   write_bytes(out, header);
-  auto key = container_key(spec);
+  auto key = container_key(layout);
   std::vector<std::uint8_t> plain;
   std::uint64_t at = 0;
   for (std::uint64_t index = 0;; ++index) {

@@ -17,7 +17,7 @@
 
 namespace brosk::test {
 
-struct ContainerSpec {
+struct ContainerLayout {
   std::string password = "correct horse battery";
   KdfParams kdf{8, 1, 1};  // cheap on purpose
   std::array<std::uint8_t, 16> salt{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
@@ -34,21 +34,21 @@ inline constexpr std::size_t kFrameOnDisk = 1 + 4 + 1048576 + 32;  // a full fra
 std::span<const std::uint8_t> bytes_of(const std::string& text);
 
 // The stored header: 36 fixed bytes, the name length, the name.
-std::vector<std::uint8_t> container_header(const ContainerSpec& spec);
-// The Argon2id key of the spec's password and salt, expanded.
-std::unique_ptr<KalynaKey> container_key(const ContainerSpec& spec);
+std::vector<std::uint8_t> container_header(const ContainerLayout& layout);
+// The Argon2id key of the layout's password and salt, expanded.
+std::unique_ptr<KalynaKey> container_key(const ContainerLayout& layout);
 // The last frame's plaintext: content, 0x80, zeros to a multiple of 32.
 std::vector<std::uint8_t> padded(std::span<const std::uint8_t> content);
 // One frame as stored: flag, length, the ciphertext of `plain`, the tag.
 std::vector<std::uint8_t> sealed_frame(const KalynaKey& key, std::span<const std::uint8_t> header,
                                        std::uint64_t index, std::uint8_t flag, std::span<const std::uint8_t> plain);
 // A whole container of `content`, cut into frames as the writer does.
-std::vector<std::uint8_t> build_container(std::span<const std::uint8_t> content, const ContainerSpec& spec = {});
+std::vector<std::uint8_t> build_container(std::span<const std::uint8_t> content, const ContainerLayout& layout = {});
 
 // Content generated on the fly for large containers: byte i of the content.
 std::uint8_t pattern_byte(std::uint64_t offset);
 // Writes a container of `size` pattern bytes to `out` frame by frame (nothing is held whole).
-void write_pattern_container(Writer& out, std::uint64_t size, const ContainerSpec& spec = {});
+void write_pattern_container(Writer& out, std::uint64_t size, const ContainerLayout& layout = {});
 
 // Where frame i begins in a container with this header.
 inline std::size_t frame_offset(std::size_t header_size, std::size_t index) { return header_size + index * kFrameOnDisk; }

@@ -82,15 +82,15 @@ TEST_F(KlnaDecrypt, SameResultWithOneTwoAndSixteenWorkers) {
 
 TEST_F(KlnaDecrypt, HeaderWithTheLongestNameDecrypts) {
   // The longest associated data a valid header can give must still pass the frame jobs' length bounds.
-  ContainerSpec spec;
-  spec.content_type = 0;
-  spec.name = std::string(kKlnaMaxNameBytes, 'n');
+  ContainerLayout layout;
+  layout.content_type = 0;
+  layout.name = std::string(kKlnaMaxNameBytes, 'n');
   const auto content = random_bytes(2 * MiB + 3, 8);
   for (unsigned processors : {1u, 4u}) {
     set_processor_count_override(processors);
     StreamOptions options;
-    options.password = spec.password;
-    auto run = run_stream(build_container(content, spec), options);
+    options.password = layout.password;
+    auto run = run_stream(build_container(content, layout), options);
     ASSERT_TRUE(run.result.has_value()) << processors << ": " << display_klna_error(run.result.error());
     EXPECT_EQ(run.joined(), content) << processors;
   }
@@ -190,9 +190,9 @@ TEST_F(KlnaDecrypt, LaterFrameAuthFailureIsLocalisedDamage) {
 }
 
 TEST_F(KlnaDecrypt, DamagedPaddingAndBadFrames) {
-  ContainerSpec spec;
-  const auto header = container_header(spec);
-  auto key = container_key(spec);
+  ContainerLayout layout;
+  const auto header = container_header(layout);
+  auto key = container_key(layout);
   const auto full = random_bytes(MiB, 5);
   const auto frame0 = sealed_frame(*key, header, 0, 0, full);
   auto assemble = [&](std::vector<std::uint8_t> last) {
@@ -234,9 +234,9 @@ TEST_F(KlnaDecrypt, DamagedPaddingAndBadFrames) {
 }
 
 TEST_F(KlnaDecrypt, FramesOutOfPlaceFailAuthentication) {
-  ContainerSpec spec;
-  const auto header = container_header(spec);
-  auto key = container_key(spec);
+  ContainerLayout layout;
+  const auto header = container_header(layout);
+  auto key = container_key(layout);
   std::vector<std::uint8_t> c = header;
   for (std::uint64_t i : {0, 2, 1}) {  // frames 1 and 2 swapped
     auto f = sealed_frame(*key, header, i, i == 2 ? 1 : 0, i == 2 ? padded(random_bytes(10)) : random_bytes(MiB, i));
@@ -247,15 +247,15 @@ TEST_F(KlnaDecrypt, FramesOutOfPlaceFailAuthentication) {
 }
 
 TEST_F(KlnaDecrypt, KeyDerivationErrorIsKdf) {
-  ContainerSpec spec;
-  spec.kdf.memory_kib = 0xFFFFFFFFu;
-  auto container = container_header(spec);  // the derivation refuses before any frame is read
+  ContainerLayout layout;
+  layout.kdf.memory_kib = 0xFFFFFFFFu;
+  auto container = container_header(layout);  // the derivation refuses before any frame is read
   auto run = run_stream(container);
   ASSERT_FALSE(run.result.has_value());
   EXPECT_EQ(run.result.error().kind(), KlnaError::Kind::Kdf);
   EXPECT_EQ(run.result.error().text(), argon2id_error_text(Argon2idError::TooMuchMemory));
-  spec.kdf = {8, 65, 1};
-  run = run_stream(container_header(spec));
+  layout.kdf = {8, 65, 1};
+  run = run_stream(container_header(layout));
   ASSERT_FALSE(run.result.has_value());
   EXPECT_EQ(run.result.error().text(), argon2id_error_text(Argon2idError::TooManyPasses));
 }
@@ -327,7 +327,7 @@ TEST_F(KlnaDecrypt, LargeContainerStaysWithinTheFrameBound) {
   const std::size_t heap_before = heap_in_use();
   std::atomic<std::size_t> heap_peak{heap_before};
 
-  const ContainerSpec spec;
+  const ContainerLayout layout;
   auto result = within(240s, [&] {
     auto file = File::open_read(path);
     EXPECT_TRUE(file.has_value());
@@ -346,7 +346,7 @@ TEST_F(KlnaDecrypt, LargeContainerStaysWithinTheFrameBound) {
       }
     });
     KlnaStreamContext context{std::move(sender), progress, std::make_unique<File>(std::move(*file)),
-                              bytes_of(spec.password)};
+                              bytes_of(layout.password)};
     auto r = decrypt_klna_stream(std::move(context));
     consumer.join();
     EXPECT_EQ(received, size);

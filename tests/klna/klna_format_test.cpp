@@ -34,32 +34,32 @@ KlnaResult<KlnaHeader> read_header(std::vector<std::uint8_t> bytes) {
 
 struct HeaderCase {
   const char* what;
-  std::function<void(ContainerSpec&)> change;
+  std::function<void(ContainerLayout&)> change;
   std::string message;
 };
 
 TEST_F(KlnaFormat, HeaderChecksRunInTheirOrder) {
   const HeaderCase cases[] = {
-      {"old version", [](ContainerSpec& s) { s.version = 1; },
+      {"old version", [](ContainerLayout& s) { s.version = 1; },
        "archive in the old BROSK 1.0.0 format (v1) — open it with BROSK 1.5.0 or older and pack it again"},
       {"newer version, everything else wrong too",
-       [](ContainerSpec& s) { s.version = 3, s.cipher_id = 9, s.kdf.passes = 0; },
+       [](ContainerLayout& s) { s.version = 3, s.cipher_id = 9, s.kdf.passes = 0; },
        "unsupported version 3 — please update BROSK"},
       {"cipher before content type and KDF",
-       [](ContainerSpec& s) { s.cipher_id = 2, s.content_type = 7, s.kdf_id = 5; }, "unknown cipher 2"},
-      {"content type before KDF", [](ContainerSpec& s) { s.content_type = 7, s.kdf_id = 5; },
+       [](ContainerLayout& s) { s.cipher_id = 2, s.content_type = 7, s.kdf_id = 5; }, "unknown cipher 2"},
+      {"content type before KDF", [](ContainerLayout& s) { s.content_type = 7, s.kdf_id = 5; },
        "unknown content type 7"},
-      {"KDF", [](ContainerSpec& s) { s.kdf_id = 0, s.kdf.memory_kib = 1; }, "unknown KDF 0"},
-      {"all three costs at once", [](ContainerSpec& s) { s.kdf = {7, 0, 0}; }, "invalid KDF parameters"},
-      {"memory alone", [](ContainerSpec& s) { s.kdf.memory_kib = 7; }, "invalid KDF parameters"},
-      {"passes alone", [](ContainerSpec& s) { s.kdf.passes = 0; }, "invalid KDF parameters"},
-      {"lanes alone", [](ContainerSpec& s) { s.kdf.lanes = 0; }, "invalid KDF parameters"},
-      {"name not UTF-8", [](ContainerSpec& s) { s.name = "a\xC0\xAF"; }, "name is not UTF-8"},
+      {"KDF", [](ContainerLayout& s) { s.kdf_id = 0, s.kdf.memory_kib = 1; }, "unknown KDF 0"},
+      {"all three costs at once", [](ContainerLayout& s) { s.kdf = {7, 0, 0}; }, "invalid KDF parameters"},
+      {"memory alone", [](ContainerLayout& s) { s.kdf.memory_kib = 7; }, "invalid KDF parameters"},
+      {"passes alone", [](ContainerLayout& s) { s.kdf.passes = 0; }, "invalid KDF parameters"},
+      {"lanes alone", [](ContainerLayout& s) { s.kdf.lanes = 0; }, "invalid KDF parameters"},
+      {"name not UTF-8", [](ContainerLayout& s) { s.name = "a\xC0\xAF"; }, "name is not UTF-8"},
   };
   for (const HeaderCase& c : cases) {
-    ContainerSpec spec;
-    c.change(spec);
-    EXPECT_EQ(damaged_text(read_header(container_header(spec))), c.message) << c.what;
+    ContainerLayout layout;
+    c.change(layout);
+    EXPECT_EQ(damaged_text(read_header(container_header(layout))), c.message) << c.what;
   }
   auto bad_magic = container_header({});
   bad_magic[3] = 'B';
@@ -68,25 +68,25 @@ TEST_F(KlnaFormat, HeaderChecksRunInTheirOrder) {
 
 TEST_F(KlnaFormat, MessagesFollowTheInterfaceLanguage) {
   set_current_language(UiLanguage::Uk);
-  ContainerSpec spec;
-  spec.version = 4;
-  EXPECT_EQ(damaged_text(read_header(container_header(spec))), "непідтримувана версія 4 — оновіть BROSK");
+  ContainerLayout layout;
+  layout.version = 4;
+  EXPECT_EQ(damaged_text(read_header(container_header(layout))), "непідтримувана версія 4 — оновіть BROSK");
 }
 
 TEST_F(KlnaFormat, AcceptedHeaderKeepsEveryFieldAndItsExactBytes) {
-  ContainerSpec spec;
-  spec.content_type = 0;
-  spec.name = "звіт.pdf";
-  spec.reserved = {0xAA, 0xBB, 0xCC};  // not checked, but part of the stored bytes
-  spec.kdf = {262144, 3, 1};
-  const auto bytes = container_header(spec);
+  ContainerLayout layout;
+  layout.content_type = 0;
+  layout.name = "звіт.pdf";
+  layout.reserved = {0xAA, 0xBB, 0xCC};  // not checked, but part of the stored bytes
+  layout.kdf = {262144, 3, 1};
+  const auto bytes = container_header(layout);
   auto header = read_header(bytes);
   ASSERT_TRUE(header.has_value());
   EXPECT_EQ(header->header_bytes, bytes);
-  EXPECT_EQ(header->name, spec.name);
+  EXPECT_EQ(header->name, layout.name);
   EXPECT_EQ(header->content_type, 0);
   EXPECT_EQ(header->version, 2);
-  EXPECT_EQ(header->salt, spec.salt);
+  EXPECT_EQ(header->salt, layout.salt);
   EXPECT_EQ(header->kdf.memory_kib, 262144u);
   EXPECT_EQ(header->kdf.passes, 3u);
   EXPECT_EQ(header->kdf.lanes, 1);
@@ -104,19 +104,19 @@ TEST_F(KlnaFormat, HeaderReadsExactlyTheHeader) {
 }
 
 TEST_F(KlnaFormat, NameLengthLimit) {
-  ContainerSpec spec;
-  spec.name = std::string(1024, 'n');
-  EXPECT_TRUE(read_header(container_header(spec)).has_value());
-  spec.name = std::string(1025, 'n');
-  auto bytes = container_header(spec);
+  ContainerLayout layout;
+  layout.name = std::string(1024, 'n');
+  EXPECT_TRUE(read_header(container_header(layout)).has_value());
+  layout.name = std::string(1025, 'n');
+  auto bytes = container_header(layout);
   bytes.resize(38);  // the name itself is never read
   EXPECT_EQ(damaged_text(read_header(bytes)), "name is too long");
 }
 
 TEST_F(KlnaFormat, ShortHeaderIsTruncated) {
-  ContainerSpec spec;
-  spec.name = "x.bin";
-  const auto full = container_header(spec);
+  ContainerLayout layout;
+  layout.name = "x.bin";
+  const auto full = container_header(layout);
   for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{35}, std::size_t{36}, std::size_t{37},
                           std::size_t{38}, full.size() - 1}) {
     auto bytes = full;
@@ -135,10 +135,10 @@ TEST_F(KlnaFormat, PlainHeaderReadNeitherCancelsNorCounts) {
 TEST_F(KlnaFormat, WriterHeaderBytes) {
   const std::array<std::uint8_t, 16> salt{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
   KlnaHeader header = build_klna_header(kKlnaWriterKdf, salt);
-  ContainerSpec spec;
-  spec.kdf = kKlnaWriterKdf;
-  spec.salt = salt;
-  EXPECT_EQ(header.header_bytes, container_header(spec));
+  ContainerLayout layout;
+  layout.kdf = kKlnaWriterKdf;
+  layout.salt = salt;
+  EXPECT_EQ(header.header_bytes, container_header(layout));
   const std::vector<std::uint8_t> start(header.header_bytes.begin(), header.header_bytes.begin() + 8);
   EXPECT_EQ(start, (std::vector<std::uint8_t>{0x4B, 0x4C, 0x4E, 0x41, 0x02, 0x01, 0x01, 0x01}));
   EXPECT_TRUE(header.name.empty());
@@ -160,7 +160,7 @@ TEST_F(KlnaFormat, AssociatedDataAndCounterBlock) {
   expected.resize(64, 0);
   EXPECT_EQ(ad, expected);
 
-  ContainerSpec named;
+  ContainerLayout named;
   named.name = std::string(22, 'a');  // 60 + 10 bytes: pads to 96
   EXPECT_EQ(build_frame_ad(container_header(named), 0, 0).size(), 96u);
   named.name = std::string(16, 'a');  // 54 + 10 = 64 exactly: no zero bytes

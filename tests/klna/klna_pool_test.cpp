@@ -75,7 +75,7 @@ class KlnaPoolTest : public ::testing::Test {
     return out;
   }
 
-  ContainerSpec spec_;
+  ContainerLayout spec_;
   std::vector<std::uint8_t> header_;
   std::shared_ptr<const KalynaKey> key_;
   std::size_t max_in_flight_ = 0;
