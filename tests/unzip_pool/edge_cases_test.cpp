@@ -97,6 +97,26 @@ TEST(ZipBomb, ZstdEntryOverSizeAndRatioStopsWithoutLeavingTheFile) {
   EXPECT_EQ(files_in(dir / "out"), std::vector<std::string>{"before.txt"});
 }
 
+// Bytes expected is the sum of the declared sizes, unless any entry (a folder too) keeps its sizes in a
+// data descriptor: then nothing is promised and the extraction still succeeds.
+TEST(Progress, TotalIsZeroWhenAnyEntryUsesADataDescriptor) {
+  test::TempDir dir;
+  const auto a = test::compressible_bytes(300000, 1);
+  const auto b = test::compressible_bytes(5000, 2);
+  for (int descriptor_on : {-1, 0, 1, 2}) {
+    SCOPED_TRACE(descriptor_on);
+    std::vector<BuiltEntry> entries{test::stored_entry("d/", {}), test::deflated_entry("d/a.txt", a),
+                                    test::stored_entry("b.txt", b)};
+    if (descriptor_on >= 0) entries[static_cast<std::size_t>(descriptor_on)].flags |= 0x08;
+    test::TempDir out;
+    const auto zip = write_zip(out, "p.zip", entries);
+    JobProgress progress;
+    ASSERT_TRUE(test::extract_file(zip, out / "x", {}, {}, &progress));
+    EXPECT_EQ(progress.bytes_expected(), descriptor_on < 0 ? a.size() + b.size() : 0u);
+    EXPECT_EQ(progress.bytes_done(), a.size() + b.size());
+  }
+}
+
 TEST(DamagedEntry, WorkerEntriesReportTheNameAndLeaveNoFile) {
   test::TempDir dir;
   const auto data = test::compressible_bytes(300000, 5);
