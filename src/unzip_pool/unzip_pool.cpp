@@ -308,9 +308,11 @@ void UnzipPool::worker_loop(std::span<std::uint8_t> buffer, Inflater& inflater) 
             if (path) (void)remove_file(*path);
             return std::unexpected(ArchiveError::message(worker_fault_message()));
           });
+      // Recorded before the abort: the other jobs stop with Cancelled on seeing it, and theirs must
+      // find this error already in the slot.
       if (!result) {
-        abort_.store(true, std::memory_order_release);
         record_error(std::move(result).error());
+        set_abort();
       }
       lock.lock();
       queued_bytes_ -= size;
@@ -344,8 +346,8 @@ void unzip_worker(UnzipPool& pool, unsigned index) {
       [&] {
         // A fault outside a job (its buffer could not be had): the extraction must not wait for this
         // worker's share, so it ends with the fault.
-        pool.abort_.store(true, std::memory_order_release);
         pool.record_error(ArchiveError::message(worker_fault_message()));
+        pool.set_abort();
       });
 }
 

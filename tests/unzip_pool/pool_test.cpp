@@ -118,6 +118,32 @@ TEST(Workers, FirstErrorIsTakenOnceThenCancelledStays) {
   EXPECT_EQ(finished.error().kind(), ArchiveError::Kind::Cancelled);
 }
 
+// A failing job aborts the others, which then stop with Cancelled: their Cancelled must never take the
+// place of the failure that caused it, however the workers' steps interleave.
+TEST(Workers, FailureIsReportedNotTheCancelledItCauses) {
+  const auto good_data = test::random_bytes(1 << 20, 7);
+  const auto good_crc = test::crc_of(good_data);
+  for (int round = 0; round < 300; ++round) {
+    ExtractRequest request;
+    ExtractGuard guard(std::nullopt, 1ULL << 40);
+    JobProgress progress;
+    UnzipPool pool(nullptr, request, guard, progress);
+    pool.start_workers(16);
+    ArchiveResult result;
+    for (int i = 0; i < 32 && result; ++i) {
+      UnzipJob job;
+      job.name = fmt::format("f{}.bin", i);
+      job.data = good_data;
+      job.uncompressed_size = good_data.size();
+      job.crc32 = good_crc ^ (i == 8 ? 1u : 0u);
+      result = submit_job(pool, std::move(job));
+    }
+    result = pool.finish(std::move(result));
+    ASSERT_FALSE(result) << round;
+    ASSERT_EQ(result.error().text(), "damaged archive entry: f8.bin") << round;
+  }
+}
+
 // Passes reads through and requests cancellation once `limit` bytes have been read.
 class CancellingReader final : public SeekReader {
  public:
