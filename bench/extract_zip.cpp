@@ -5,7 +5,6 @@
 //
 //   bench_extract_zip [--runs N] [--only a|b|c]     data under $BROSK_BENCH_DIR or /tmp/brosk-bench-extract
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,32 +21,13 @@
 
 #include <fmt/format.h>
 
-extern char** environ;
+#include "run_quiet.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
+using brosk::bench::run_quiet;
 
-// Runs a program with its output thrown away (stderr into err_file when given); returns its exit code.
-int run(const std::vector<std::string>& argv, const std::optional<fs::path>& err_file = {}) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  const std::string err = err_file ? err_file->string() : "/dev/null";
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+namespace fs = std::filesystem;
 
 // Text that compresses like service logs (about 5:1 with deflate), reproducible from the seed.
 class LogText {
@@ -209,7 +189,7 @@ int main(int argc, char** argv) {
       fs::create_directories(arch_dir);
       w.make(src);
       // Deflate ZIP; 7-Zip's encoder on several threads keeps the set-up short.
-      if (run({"7zz", "a", "-tzip", "-mm=Deflate", "-mx=5", "-mmt=8", "-bd", "-bso0", zip.string(),
+      if (run_quiet({"7zz", "a", "-tzip", "-mm=Deflate", "-mx=5", "-mmt=8", "-bd", "-bso0", zip.string(),
                (src / ".").string()}) != 0) {
         fmt::print(stderr, "could not make {}\n", zip.string());
         return 1;
@@ -229,7 +209,7 @@ int main(int argc, char** argv) {
           cmd.push_back(a);
         }
         const fs::path time_file = dir / "time.txt";
-        run(cmd, time_file);
+        run_quiet(cmd, time_file);
         auto m = parse_time(time_file);
         if (!m || !m->ok) {
           fmt::print(stderr, "{} failed on {}\n", t.name, w.title);

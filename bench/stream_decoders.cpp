@@ -2,7 +2,6 @@
 // /dev/null, in one run. Prints MB/s for both and the ratio (ours / tool; above 1 means faster).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,9 +19,11 @@
 #include "actions/stream_decoder.hpp"
 #include "platform/file.hpp"
 
-extern char** environ;
+#include "run_quiet.hpp"
 
 namespace {
+
+using brosk::bench::run_quiet;
 
 using brosk::StreamKind;
 
@@ -46,26 +47,6 @@ const std::vector<Peer>& peers() {
       {"lz4", StreamKind::Lz4, {"lz4", "-q", "-f", "-m"}, ".lz4", {"lz4", "-q", "-d", "-c"}},
   };
   return list;
-}
-
-// Runs argv (no shell) with standard output and standard error sent to /dev/null; returns the exit code.
-int run_quiet(std::vector<std::string> argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Text-like words with a tenth of incompressible bytes: roughly what archives of documents hold.

@@ -1,7 +1,6 @@
 // Opening and listing a 100,000-entry ZIP archive with our reader, next to `unzip -l` and `7zz l` on the
 // same file. Prints the median wall time of each and the peers' time over ours.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,35 +17,17 @@
 #include "platform/file.hpp"
 #include "zipread/zip_archive.hpp"
 
-extern char** environ;
+#include "run_quiet.hpp"
 
 namespace {
+
+using brosk::bench::run_quiet;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int entries = 100000;
 constexpr int runs = 7;
-
-// Runs a program with its output thrown away; returns its exit code (-1 when it could not run).
-int run_quiet(const std::vector<std::string>& argv) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 template <class F>
 double median_seconds(F&& once) {
