@@ -14,9 +14,9 @@
 namespace brosk {
 namespace {
 namespace fs = std::filesystem;
-using test::BuiltEntry;
+using test::ZipTestEntry;
 
-fs::path write_zip(const test::TempDir& dir, const std::string& name, const std::vector<BuiltEntry>& entries) {
+fs::path write_zip(const test::TempDir& dir, const std::string& name, const std::vector<ZipTestEntry>& entries) {
   const fs::path p = dir / name;
   test::write_file(p, test::build_zip(entries));
   return p;
@@ -32,10 +32,10 @@ std::vector<std::string> files_in(const fs::path& root) {
 TEST(Overlap, SharedDataStopsOnceTheSumPassesTheArchiveLength) {
   test::TempDir dir;
   auto first = test::stored_entry("a.bin", test::random_bytes(100000, 1));
-  BuiltEntry second;
+  ZipTestEntry second;
   second.name = "b.bin";
   second.shares_data_of = 0;
-  BuiltEntry third = second;
+  ZipTestEntry third = second;
   third.name = "c.bin";
   const auto zip = write_zip(dir, "overlap.zip", {first, second, third});
   for (bool test_run : {false, true}) {
@@ -78,7 +78,7 @@ std::vector<std::uint8_t> zstd_zeros(std::uint64_t size) {
 TEST(ZipBomb, ZstdEntryOverSizeAndRatioStopsWithoutLeavingTheFile) {
   test::TempDir dir;
   const std::uint64_t size = (1ULL << 30) + (100ULL << 20);
-  BuiltEntry bomb;
+  ZipTestEntry bomb;
   bomb.name = "zeros.bin";
   bomb.method = 93;
   bomb.data = zstd_zeros(size);
@@ -106,7 +106,7 @@ TEST(Progress, TotalIsZeroWhenAnyEntryUsesADataDescriptor) {
   const auto b = test::compressible_bytes(5000, 2);
   for (int descriptor_on : {-1, 0, 1, 2}) {
     SCOPED_TRACE(descriptor_on);
-    std::vector<BuiltEntry> entries{test::stored_entry("d/", {}), test::deflated_entry("d/a.txt", a),
+    std::vector<ZipTestEntry> entries{test::stored_entry("d/", {}), test::deflated_entry("d/a.txt", a),
                                     test::stored_entry("b.txt", b)};
     if (descriptor_on >= 0) entries[static_cast<std::size_t>(descriptor_on)].flags |= 0x08;
     test::TempDir out;
@@ -135,7 +135,7 @@ TEST(DamagedEntry, WorkerEntriesReportTheNameAndLeaveNoFile) {
   const auto data = test::compressible_bytes(300000, 5);
   struct Case {
     const char* what;
-    BuiltEntry entry;
+    ZipTestEntry entry;
   };
   std::vector<Case> cases;
   {

@@ -88,7 +88,7 @@ TEST(Workers, NoWorkerMeansEveryJobRunsInline) {
   job.name = "x";
   job.data = test::compressible_bytes(1000, 1);
   job.uncompressed_size = 1000;
-  job.crc32 = test::crc_of(job.data);
+  job.crc32 = test::crc32_of(job.data);
   ASSERT_TRUE(submit_job(pool, std::move(job)));
   // Decoded before submit_job returned.
   EXPECT_EQ(progress.bytes_done(), 1000u);
@@ -105,7 +105,7 @@ TEST(Workers, FirstErrorIsTakenOnceThenCancelledStays) {
   bad.name = "bad.txt";
   bad.data = test::compressible_bytes(1000, 1);
   bad.uncompressed_size = 1000;
-  bad.crc32 = test::crc_of(bad.data) ^ 1;
+  bad.crc32 = test::crc32_of(bad.data) ^ 1;
   ASSERT_TRUE(submit_job(pool, std::move(bad)));
   auto first = wait_for_jobs(pool);
   ASSERT_FALSE(first);
@@ -122,7 +122,7 @@ TEST(Workers, FirstErrorIsTakenOnceThenCancelledStays) {
 // place of the failure that caused it, however the workers' steps interleave.
 TEST(Workers, FailureIsReportedNotTheCancelledItCauses) {
   const auto good_data = test::random_bytes(1 << 20, 7);
-  const auto good_crc = test::crc_of(good_data);
+  const auto good_crc = test::crc32_of(good_data);
   for (int round = 0; round < 300; ++round) {
     ExtractRequest request;
     ExtractGuard guard(std::nullopt, 1ULL << 40);
@@ -168,7 +168,7 @@ class CancellingReader final : public SeekReader {
 class Cancellation : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::vector<test::BuiltEntry> entries;
+    std::vector<test::ZipTestEntry> entries;
     for (int i = 0; i < 60; ++i) {
       const std::string name = fmt::format("d/small-{:02}.txt", i);
       contents_[name] = test::compressible_bytes(static_cast<std::size_t>(20000 + 40000 * i), i);

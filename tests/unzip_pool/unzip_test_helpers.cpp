@@ -20,20 +20,9 @@ void set_time(const fs::path& path, int offset_seconds) {
   fs::last_write_time(path, fs::file_time_type::clock::from_sys(when));
 }
 
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
 
 }  // namespace
 
-std::uint32_t crc_of(const std::vector<std::uint8_t>& data) {
-  return static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
-}
 
 void make_source_tree(const fs::path& root, bool with_big_files) {
   fs::create_directories(root / "d" / "e");
@@ -114,87 +103,5 @@ ArchiveResult extract_file(const fs::path& zip, const std::optional<fs::path>& d
   return extract_zip_parallel(std::move(*reader), request, pw, progress ? *progress : own, options);
 }
 
-BuiltEntry stored_entry(std::string name, std::vector<std::uint8_t> data) {
-  BuiltEntry e;
-  e.name = std::move(name);
-  e.crc32 = crc_of(data);
-  e.uncompressed_size = data.size();
-  e.data = std::move(data);
-  return e;
-}
-
-BuiltEntry deflated_entry(std::string name, const std::vector<std::uint8_t>& data) {
-  BuiltEntry e;
-  e.name = std::move(name);
-  e.method = 8;
-  e.crc32 = crc_of(data);
-  e.uncompressed_size = data.size();
-  z_stream z{};
-  deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  e.data.resize(deflateBound(&z, data.size()) + 16);
-  z.next_in = const_cast<Bytef*>(data.data());
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = e.data.data();
-  z.avail_out = static_cast<uInt>(e.data.size());
-  deflate(&z, Z_FINISH);
-  e.data.resize(z.total_out);
-  deflateEnd(&z);
-  return e;
-}
-
-std::vector<std::uint8_t> build_zip(const std::vector<BuiltEntry>& entries) {
-  std::vector<std::uint8_t> out;
-  std::vector<std::uint32_t> offsets;
-  for (const auto& e : entries) {
-    offsets.push_back(static_cast<std::uint32_t>(out.size()));
-    if (e.shares_data_of) continue;
-    put32(out, 0x04034b50);
-    put16(out, 20);
-    put16(out, e.flags);
-    put16(out, e.method);
-    put16(out, e.dos_time);
-    put16(out, e.dos_date);
-    put32(out, e.crc32);
-    put32(out, static_cast<std::uint32_t>(e.data.size()));
-    put32(out, static_cast<std::uint32_t>(e.uncompressed_size));
-    put16(out, static_cast<std::uint32_t>(e.name.size()));
-    put16(out, 0);
-    out.insert(out.end(), e.name.begin(), e.name.end());
-    out.insert(out.end(), e.data.begin(), e.data.end());
-  }
-  const auto cd_start = static_cast<std::uint32_t>(out.size());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const auto& e = entries[i];
-    const auto& d = e.shares_data_of ? entries[*e.shares_data_of] : e;
-    put32(out, 0x02014b50);
-    put16(out, 20);
-    put16(out, 20);
-    put16(out, d.flags);
-    put16(out, d.method);
-    put16(out, e.dos_time);
-    put16(out, e.dos_date);
-    put32(out, d.crc32);
-    put32(out, static_cast<std::uint32_t>(d.data.size()));
-    put32(out, static_cast<std::uint32_t>(d.uncompressed_size));
-    put16(out, static_cast<std::uint32_t>(e.name.size()));
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, 0);
-    put32(out, 0);
-    put32(out, e.shares_data_of ? offsets[*e.shares_data_of] : offsets[i]);
-    out.insert(out.end(), e.name.begin(), e.name.end());
-  }
-  const auto cd_size = static_cast<std::uint32_t>(out.size()) - cd_start;
-  put32(out, 0x06054b50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, static_cast<std::uint32_t>(entries.size()));
-  put16(out, static_cast<std::uint32_t>(entries.size()));
-  put32(out, cd_size);
-  put32(out, cd_start);
-  put16(out, 0);
-  return out;
-}
 
 }  // namespace brosk::test

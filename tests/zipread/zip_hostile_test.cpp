@@ -1,7 +1,6 @@
 // Crafted and damaged archives: structure errors are InvalidArchive, data errors InvalidData reads,
 // stream errors pass through unchanged, and no input crashes, hangs or makes the reader allocate at will.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <functional>
 
@@ -12,28 +11,9 @@
 namespace brosk::test {
 namespace {
 
-std::vector<std::uint8_t> deflate_raw(const std::vector<std::uint8_t>& in) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-  std::vector<std::uint8_t> out(deflateBound(&z, static_cast<uLong>(in.size())));
-  z.next_in = const_cast<Bytef*>(in.data());
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-RawEntry deflated_entry(std::string name, const std::vector<std::uint8_t>& data) {
-  RawEntry e;
-  e.name = std::move(name);
-  e.method = zip_method_deflate;
-  e.crc = crc32_of(data);
-  e.uncompressed_size = data.size();
-  e.data = deflate_raw(data);
-  return e;
+// Level 9, as the damaged-stream cases were laid out for it.
+ZipTestEntry deflated9(std::string name, const std::vector<std::uint8_t>& data) {
+  return deflated_entry(std::move(name), data, 9);
 }
 
 ZipResult<ZipArchive> open_bytes(MemoryReader& reader) { return ZipArchive::open(reader); }
@@ -59,7 +39,7 @@ void set16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
 }
 
 std::vector<std::uint8_t> sample_zip() {
-  return build_zip({stored_entry("a.txt", {'a', 'b', 'c'}), deflated_entry("b.txt", compressible_bytes(5000, 1))});
+  return build_zip({stored_entry("a.txt", {'a', 'b', 'c'}), deflated9("b.txt", compressible_bytes(5000, 1))});
 }
 
 TEST(ZipHostile, StructureErrorsAreInvalidArchive) {
@@ -127,20 +107,20 @@ TEST(ZipHostile, LocalHeaderAndDataChecksAtLocate) {
 
 TEST(ZipHostile, DataErrorsAreInvalidDataReads) {
   auto text = compressible_bytes(20000, 2);
-  RawEntry bad_crc = stored_entry("crc.txt", {'x', 'y'});
-  bad_crc.crc ^= 1;
-  RawEntry longer = stored_entry("long.txt", {'1', '2', '3', '4'});
+  ZipTestEntry bad_crc = stored_entry("crc.txt", {'x', 'y'});
+  bad_crc.crc32 ^= 1;
+  ZipTestEntry longer = stored_entry("long.txt", {'1', '2', '3', '4'});
   longer.uncompressed_size = 2;
-  RawEntry shorter = stored_entry("short.txt", {'1', '2'});
+  ZipTestEntry shorter = stored_entry("short.txt", {'1', '2'});
   shorter.uncompressed_size = 4;
-  RawEntry bad_deflate = deflated_entry("deflate.txt", text);
+  ZipTestEntry bad_deflate = deflated9("deflate.txt", text);
   for (std::size_t i = 10; i < bad_deflate.data.size(); i += 7) bad_deflate.data[i] ^= 0x5a;
-  RawEntry cut_deflate = deflated_entry("cut.txt", text);
+  ZipTestEntry cut_deflate = deflated9("cut.txt", text);
   cut_deflate.data.resize(cut_deflate.data.size() / 2);
-  RawEntry cut_d64 = deflated_entry("cut64.txt", text);  // a deflate stream is valid Deflate64 too
+  ZipTestEntry cut_d64 = deflated9("cut64.txt", text);  // a deflate stream is valid Deflate64 too
   cut_d64.method = zip_method_deflate64;
   cut_d64.data.resize(cut_d64.data.size() / 2);
-  RawEntry ok_d64 = deflated_entry("ok64.txt", text);
+  ZipTestEntry ok_d64 = deflated9("ok64.txt", text);
   ok_d64.method = zip_method_deflate64;
   auto zip = build_zip({bad_crc, longer, shorter, bad_deflate, cut_deflate, cut_d64, ok_d64});
   MemoryReader r(zip);
@@ -157,7 +137,7 @@ TEST(ZipHostile, DataErrorsAreInvalidDataReads) {
 
 TEST(ZipHostile, UnsupportedMethodsCarryTheirNumber) {
   for (std::uint16_t method : {std::uint16_t{98}, std::uint16_t{1}, std::uint16_t{200}}) {
-    RawEntry e = stored_entry("m.bin", {'x'});
+    ZipTestEntry e = stored_entry("m.bin", {'x'});
     e.method = method;
     auto zip = build_zip({e});
     MemoryReader r(zip);
@@ -173,7 +153,7 @@ TEST(ZipHostile, UnsupportedMethodsCarryTheirNumber) {
 TEST(ZipHostile, CommentWithFalseEndRecordAndStubPrefix) {
   // The comment holds what looks like an end record; the real one is found all the same.
   std::string comment = "PK\x05\x06 not an end record, just text";
-  auto zip = build_zip({stored_entry("a.txt", {'a'}), deflated_entry("b.txt", compressible_bytes(3000, 4))}, comment);
+  auto zip = build_zip({stored_entry("a.txt", {'a'}), deflated9("b.txt", compressible_bytes(3000, 4))}, comment);
   for (std::size_t stub : {std::size_t{0}, std::size_t{1}, std::size_t{40000}}) {
     SCOPED_TRACE(stub);
     std::vector<std::uint8_t> bytes = random_bytes(stub, 9);
@@ -191,8 +171,8 @@ TEST(ZipHostile, CommentWithFalseEndRecordAndStubPrefix) {
 }
 
 TEST(ZipHostile, EntryFieldsAsStoredAndEmptyArchive) {
-  RawEntry raw_name = stored_entry(std::string("\x8f\xe0\xa8.txt"), {'1'});
-  RawEntry utf8 = stored_entry("\xd0\xbf.txt", {'2', '3'});
+  ZipTestEntry raw_name = stored_entry(std::string("\x8f\xe0\xa8.txt"), {'1'});
+  ZipTestEntry utf8 = stored_entry("\xd0\xbf.txt", {'2', '3'});
   utf8.flags = zip_flag_utf8;
   auto zip = build_zip({raw_name, utf8});
   MemoryReader r(zip);
@@ -205,7 +185,7 @@ TEST(ZipHostile, EntryFieldsAsStoredAndEmptyArchive) {
   EXPECT_TRUE(e[1].utf8);
   EXPECT_EQ(e[1].dos_time, 0x6000);
   EXPECT_EQ(e[1].dos_date, 0x5a21);
-  EXPECT_EQ(e[1].crc32, utf8.crc);
+  EXPECT_EQ(e[1].crc32, utf8.crc32);
   EXPECT_EQ(e[1].compressed_size, 2u);
   EXPECT_EQ(e[1].local_header_offset, 30u + raw_name.name.size() + 1);
   EXPECT_EQ(*a->data_offset(1), e[1].local_header_offset + 30 + utf8.name.size());
@@ -237,7 +217,7 @@ class CancellingReader final : public SeekReader {
 };
 
 TEST(ZipHostile, CancelledStreamErrorStaysRecognisable) {
-  auto zip = build_zip({deflated_entry("big.txt", compressible_bytes(500000, 5))});
+  auto zip = build_zip({deflated9("big.txt", compressible_bytes(500000, 5))});
   // While opening.
   {
     CancellingReader r(zip, 10);
@@ -276,7 +256,7 @@ class CutReader final : public SeekReader {
 };
 
 TEST(ZipHostile, StreamEndingInsideEntryDataIsInvalidData) {
-  auto zip = build_zip({stored_entry("a.bin", random_bytes(5000, 1)), deflated_entry("b.txt", compressible_bytes(90000, 2))});
+  auto zip = build_zip({stored_entry("a.bin", random_bytes(5000, 1)), deflated9("b.txt", compressible_bytes(90000, 2))});
   CutReader r(zip);
   auto a = ZipArchive::open(r);
   ASSERT_TRUE(a) << a.error().message();
@@ -291,9 +271,9 @@ TEST(ZipHostile, StreamEndingInsideEntryDataIsInvalidData) {
 // Every truncation and many byte changes of a small archive: any outcome but a crash or a hang.
 TEST(ZipHostile, TruncatedAndMutatedArchivesNeverCrash) {
   auto text = compressible_bytes(3000, 6);
-  RawEntry d64 = deflated_entry("c.txt", text);
+  ZipTestEntry d64 = deflated9("c.txt", text);
   d64.method = zip_method_deflate64;
-  auto zip = build_zip({stored_entry("a.txt", {'a', 'b'}), deflated_entry("b.txt", text), d64});
+  auto zip = build_zip({stored_entry("a.txt", {'a', 'b'}), deflated9("b.txt", text), d64});
   auto exercise = [](const std::vector<std::uint8_t>& bytes) {
     MemoryReader r(bytes);
     auto a = ZipArchive::open(r);

@@ -129,7 +129,7 @@ for name, method in [('stored', zipfile.ZIP_STORED), ('deflate', zipfile.ZIP_DEF
 
 TEST(ZipMethods, ZstdEntryFromLibzstd) {
   TempDir dir;
-  std::vector<RawEntry> entries;
+  std::vector<ZipTestEntry> entries;
   auto text = compressible_bytes(300000, 8);
   auto data = random_bytes(70000, 9);
   for (const auto& [name, plain] : {std::pair{std::string("text.txt"), text}, std::pair{std::string("data.bin"), data}}) {
@@ -137,10 +137,10 @@ TEST(ZipMethods, ZstdEntryFromLibzstd) {
     std::size_t n = ZSTD_compress(packed.data(), packed.size(), plain.data(), plain.size(), 3);
     ASSERT_FALSE(ZSTD_isError(n));
     packed.resize(n);
-    RawEntry e;
+    ZipTestEntry e;
     e.name = name;
     e.method = zip_method_zstd;
-    e.crc = crc32_of(plain);
+    e.crc32 = crc32_of(plain);
     e.uncompressed_size = plain.size();
     e.data = packed;
     entries.push_back(e);
@@ -155,15 +155,15 @@ TEST(ZipMethods, ZstdEntryFromLibzstd) {
   }
   std::vector<std::uint8_t> twice = data;
   twice.insert(twice.end(), data.begin(), data.end());
-  RawEntry e2;
+  ZipTestEntry e2;
   e2.name = "twice.bin";
   e2.method = zip_method_zstd;
-  e2.crc = crc32_of(twice);
+  e2.crc32 = crc32_of(twice);
   e2.uncompressed_size = twice.size();
   e2.data = two;
   entries.push_back(e2);
   // A frame cut short must fail, not end quietly.
-  RawEntry cut = entries[0];
+  ZipTestEntry cut = entries[0];
   cut.name = "cut.txt";
   cut.data.resize(cut.data.size() / 2);
   entries.push_back(cut);

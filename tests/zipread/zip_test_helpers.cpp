@@ -39,84 +39,8 @@ std::string entry_name(const ZipEntry& entry) { return std::string(entry.name.be
 
 bool is_directory(const ZipEntry& entry) { return !entry.name.empty() && entry.name.back() == '/'; }
 
-std::uint32_t crc32_of(const std::vector<std::uint8_t>& data) {
-  return static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));
-}
 
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, static_cast<std::uint16_t>(v));
-  put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-void put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  put32(out, static_cast<std::uint32_t>(v));
-  put32(out, static_cast<std::uint32_t>(v >> 32));
-}
 
-RawEntry stored_entry(std::string name, std::vector<std::uint8_t> data) {
-  RawEntry e;
-  e.name = std::move(name);
-  e.crc = crc32_of(data);
-  e.uncompressed_size = data.size();
-  e.data = std::move(data);
-  return e;
-}
 
-std::vector<std::uint8_t> build_zip(const std::vector<RawEntry>& entries, const std::string& comment) {
-  std::vector<std::uint8_t> out;
-  std::vector<std::uint8_t> cd;
-  for (const RawEntry& e : entries) {
-    auto offset = static_cast<std::uint32_t>(out.size());
-    put32(out, 0x04034b50);
-    put16(out, 20);
-    put16(out, e.flags);
-    put16(out, e.method);
-    put16(out, 0x6000);  // 12:00
-    put16(out, 0x5a21);  // 2025-01-01
-    put32(out, e.crc);
-    put32(out, static_cast<std::uint32_t>(e.data.size()));
-    put32(out, static_cast<std::uint32_t>(e.uncompressed_size));
-    put16(out, static_cast<std::uint16_t>(e.name.size()));
-    put16(out, static_cast<std::uint16_t>(e.local_extra.size()));
-    out.insert(out.end(), e.name.begin(), e.name.end());
-    out.insert(out.end(), e.local_extra.begin(), e.local_extra.end());
-    out.insert(out.end(), e.data.begin(), e.data.end());
-
-    put32(cd, 0x02014b50);
-    put16(cd, 0x031e);
-    put16(cd, 20);
-    put16(cd, e.flags);
-    put16(cd, e.method);
-    put16(cd, 0x6000);
-    put16(cd, 0x5a21);
-    put32(cd, e.crc);
-    put32(cd, static_cast<std::uint32_t>(e.data.size()));
-    put32(cd, static_cast<std::uint32_t>(e.uncompressed_size));
-    put16(cd, static_cast<std::uint16_t>(e.name.size()));
-    put16(cd, static_cast<std::uint16_t>(e.central_extra.size()));
-    put16(cd, 0);
-    put16(cd, 0);
-    put16(cd, 0);
-    put32(cd, 0);
-    put32(cd, offset);
-    cd.insert(cd.end(), e.name.begin(), e.name.end());
-    cd.insert(cd.end(), e.central_extra.begin(), e.central_extra.end());
-  }
-  auto cd_offset = static_cast<std::uint32_t>(out.size());
-  out.insert(out.end(), cd.begin(), cd.end());
-  put32(out, 0x06054b50);
-  put16(out, 0);
-  put16(out, 0);
-  put16(out, static_cast<std::uint16_t>(entries.size()));
-  put16(out, static_cast<std::uint16_t>(entries.size()));
-  put32(out, static_cast<std::uint32_t>(cd.size()));
-  put32(out, cd_offset);
-  put16(out, static_cast<std::uint16_t>(comment.size()));
-  out.insert(out.end(), comment.begin(), comment.end());
-  return out;
-}
 
 }  // namespace brosk::test

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file.hpp"
+#include "support/zip_builder.hpp"
 #include "zipread/zip_archive.hpp"
 
 namespace brosk::test {
@@ -29,26 +30,5 @@ ZipResult<std::vector<std::uint8_t>> read_all(Reader& reader);
 
 std::string entry_name(const ZipEntry& entry);
 bool is_directory(const ZipEntry& entry);
-std::uint32_t crc32_of(const std::vector<std::uint8_t>& data);
-
-// One entry for build_zip: the bytes are stored as given (already compressed or encrypted).
-struct RawEntry {
-  std::string name;
-  std::uint16_t method = 0;
-  std::uint16_t flags = 0;
-  std::uint32_t crc = 0;
-  std::uint64_t uncompressed_size = 0;
-  std::vector<std::uint8_t> data;
-  std::vector<std::uint8_t> central_extra;
-  std::vector<std::uint8_t> local_extra;
-};
-// A plain ZIP file (no ZIP64) of the entries, with an optional archive comment.
-std::vector<std::uint8_t> build_zip(const std::vector<RawEntry>& entries, const std::string& comment = {});
-// An entry that stores data uncompressed with its real CRC.
-RawEntry stored_entry(std::string name, std::vector<std::uint8_t> data);
-
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v);
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v);
-void put64(std::vector<std::uint8_t>& out, std::uint64_t v);
 
 }  // namespace brosk::test

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <openssl/evp.h>
-#include <zlib.h>
 
 #include <string>
 
 #include "support/test_support.hpp"
+#include "support/zip_builder.hpp"
 #include "zipwrite/aes_entry.hpp"
 
 namespace brosk {
@@ -134,24 +134,22 @@ std::vector<std::uint8_t> one_entry_aes_zip(const std::string& name, const std::
   const AesAuthCode code = aes_entry_finish(std::move(*writer));
   data.insert(data.end(), code.begin(), code.end());
 
-  std::vector<std::uint8_t> out;
-  auto u16 = [&](unsigned v) { out.push_back(v & 0xFF); out.push_back((v >> 8) & 0xFF); };
-  auto u32 = [&](std::uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-  auto extra = [&] { u16(0x9901); u16(7); u16(2); out.push_back('A'); out.push_back('E'); out.push_back(3); u16(0); };
-  const std::uint32_t dos_time = (12u << 11), dos_date = ((2024u - 1980) << 9) | (5 << 5) | 17;
-  u32(0x04034b50); u16(51); u16(1); u16(99); u16(dos_time); u16(dos_date); u32(0);
-  u32(static_cast<std::uint32_t>(data.size())); u32(static_cast<std::uint32_t>(plain.size()));
-  u16(static_cast<unsigned>(name.size())); u16(11);
-  out.insert(out.end(), name.begin(), name.end()); extra();
-  out.insert(out.end(), data.begin(), data.end());
-  const auto cd_start = static_cast<std::uint32_t>(out.size());
-  u32(0x02014b50); u16(63); u16(51); u16(1); u16(99); u16(dos_time); u16(dos_date); u32(0);
-  u32(static_cast<std::uint32_t>(data.size())); u32(static_cast<std::uint32_t>(plain.size()));
-  u16(static_cast<unsigned>(name.size())); u16(11); u16(0); u16(0); u16(0); u32(0); u32(0);
-  out.insert(out.end(), name.begin(), name.end()); extra();
-  const auto cd_size = static_cast<std::uint32_t>(out.size()) - cd_start;
-  u32(0x06054b50); u16(0); u16(0); u16(1); u16(1); u32(cd_size); u32(cd_start); u16(0);
-  return out;
+  std::vector<std::uint8_t> extra;  // AE-2, strength 3 (AES-256), real method stored
+  test::put16(extra, 0x9901);
+  test::put16(extra, 7);
+  test::put16(extra, 2);
+  extra.insert(extra.end(), {'A', 'E', 3});
+  test::put16(extra, 0);
+  test::ZipTestEntry entry;
+  entry.name = name;
+  entry.method = 99;
+  entry.flags = 1;
+  entry.uncompressed_size = plain.size();
+  entry.data = std::move(data);
+  entry.dos_date = ((2024u - 1980) << 9) | (5 << 5) | 17;
+  entry.local_extra = extra;
+  entry.central_extra = extra;
+  return test::build_zip({entry});
 }
 
 TEST(AesEntry, OutsideReadersDecryptAnEntryWeWrote) {
