@@ -1,7 +1,6 @@
 #include "platform/registry.hpp"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "platform/file.hpp"
 #include "platform/os_error.hpp"
 #include "platform/registry_hive.hpp"
+#include "platform/xdg_folders.hpp"
 
 namespace brosk {
 
@@ -163,20 +163,9 @@ IoResult<RegNode*> find_key(RegNode& root, std::string_view path) {
 IoResult<std::filesystem::path> registry_folder() {
   if (const std::string root = env_or_empty("BROSK_ROOT"); !root.empty())
     return std::filesystem::path(root) / "registry";
-  // A relative XDG_CONFIG_HOME is invalid by its own rules and is ignored.
-  if (const std::string config = env_or_empty("XDG_CONFIG_HOME"); !config.empty() && config.front() == '/')
-    return std::filesystem::path(config) / "brosk" / "registry";
-  std::string home = env_or_empty("HOME");
-  if (home.empty()) {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
-        found->pw_dir != nullptr)
-      home = found->pw_dir;
-  }
-  if (home.empty()) return io_fail(IoErrorKind::NotFound, "no home folder for the registry");
-  return std::filesystem::path(home) / ".config" / "brosk" / "registry";
+  auto config = xdg_config_home();
+  if (!config) return std::unexpected(std::move(config).error());
+  return *config / "brosk" / "registry";
 }
 
 bool registry_elevated() {
