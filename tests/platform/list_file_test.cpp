@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/deliverables.hpp"
 #include "platform/list_file.hpp"
 #include "platform/program_files.hpp"
 #include "platform/user_temp.hpp"
