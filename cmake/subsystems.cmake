@@ -35,6 +35,7 @@ brosk_subsystem(zipread DEPS core platform locales core/progress LIBS ${CODECS} 
 brosk_subsystem(argon2id DEPS core platform core/progress)
 brosk_subsystem(crypto DEPS core platform locales core/progress volumes argon2id LIBS OpenSSL::Crypto)
 brosk_subsystem(actions DEPS core platform locales core/progress volumes zipread crypto LIBS ${CODECS})
+brosk_subsystem(formats/tar DEPS core)
 brosk_subsystem(formats DEPS core platform locales core/progress volumes actions LIBS PkgConfig::LIBARCHIVE)
 brosk_subsystem(iso9660 DEPS core platform locales core/progress volumes actions formats)
 brosk_subsystem(sevenzip DEPS core platform locales core/progress volumes actions formats)
