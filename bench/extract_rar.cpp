@@ -96,9 +96,9 @@ int main(int argc, char** argv) {
       "libarchive/test_read_format_rar5_stored.rar",         "libarchive/test_read_format_rar5_compressed.rar",
       "libarchive/test_read_format_rar5_multiple_files_solid.rar", "libarchive/test_read_format_rar5_arm.rar",
       "libarchive/test_read_format_rar5_blake2.rar",         "libarchive/test_read_format_rar5_stored_manyfiles.rar",
-      "junrar/rar5filters/rar5-delta.rar",                   "junrar/rar5filters/rar5-e8.rar",
-      "junrar/rar5filters/rar5-e8e9.rar",                    "junrar/rar5unpack/m5-solid-128k.rar",
-      "sharpcompress/Archives/Rar5.solid.rar",               "sharpcompress/Archives/Rar5.rar",
+      "junrar/rar5filters/rar5-e8.rar",                      "junrar/rar5filters/rar5-e8e9.rar",
+      "junrar/rar5unpack/m5-solid-128k.rar",                 "junrar/rar5unpack/m3-plain-128k.rar",
+      "libarchive/test_read_format_rar5_win32.rar",          "libarchive/test_read_format_rar5_unicode.rar",
   };
   const std::vector<std::string> large = {
       "junrar/rar5unpack/m3-plain-32m.rar",

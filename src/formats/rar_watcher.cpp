@@ -26,7 +26,10 @@ void rar_watcher(RarWatchState& state) {
     if (state.guard != nullptr && !state.guard->add_written(delta)) state.token.set();
     if (std::string name = state.name->get(); !name.empty()) state.progress.set_current_name(std::move(name));
     if (state.progress.cancel_requested()) state.token.set();
-    std::this_thread::sleep_for(rar_watch_tick);
+    {
+      std::unique_lock lock(state.wake_mutex);
+      state.wake.wait_for(lock, rar_watch_tick, [&state] { return state.done.load(std::memory_order_acquire); });
+    }
     if (state.done.load(std::memory_order_acquire)) return;
     previous = current;
   }
@@ -46,7 +49,11 @@ IoResult<RarWatcher> RarWatcher::start(RarWatchState& state) {
 
 void RarWatcher::finish() {
   if (state_ == nullptr) return;
-  state_->done.store(true, std::memory_order_release);
+  {
+    std::lock_guard lock(state_->wake_mutex);
+    state_->done.store(true, std::memory_order_release);
+  }
+  state_->wake.notify_all();
   if (thread_.joinable()) thread_.join();
   state_ = nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,9 @@ struct RarWatchState {
       : progress(progress), guard(guard), token(std::move(token)) {}
 
   std::atomic<bool> done{false};  // set by the branch once the reader has returned
+  // Wakes the watcher from its pause when done is set, so that the branch need not wait out a tick.
+  std::mutex wake_mutex;
+  std::condition_variable wake;
   std::shared_ptr<std::atomic<std::uint64_t>> written = std::make_shared<std::atomic<std::uint64_t>>(0);
   JobProgress& progress;
   ExtractGuard* guard;  // optional
@@ -46,8 +50,8 @@ struct RarWatchState {
 
 // The watcher's body. Every tick: adds the bytes written since the last tick to the progress and to the
 // guard, publishes the entry name, and sets the token when the guard refuses the bytes (the stop message
-// stays recorded in the guard) or the user cancels. Returns at the first tick after done is set; bytes
-// of the last pause are not published.
+// stays recorded in the guard) or the user cancels. Returns at the first tick after done is set, or as
+// soon as finish() wakes it; bytes of the last pause are not published.
 void rar_watcher(RarWatchState& state);
 
 // Runs rar_watcher on its own thread from start() until finish(), which sets done and joins; the
