@@ -196,6 +196,67 @@ IoResult<void> create_new_directory(const std::filesystem::path& path, unsigned 
   return {};
 }
 
+IoResult<void> make_directories(const std::filesystem::path& path, unsigned mode) {
+  std::filesystem::path partial;
+  for (const auto& part : path) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), static_cast<mode_t>(mode)) == 0) continue;
+    if (errno != EEXIST) return last_os_fail();
+    struct stat st {};
+    if (::stat(partial.c_str(), &st) != 0) return last_os_fail();
+    if (!S_ISDIR(st.st_mode)) return os_fail(EEXIST);
+  }
+  return {};
+}
+
+IoResult<void> remove_empty_directory(const std::filesystem::path& path) {
+  if (::rmdir(path.c_str()) != 0) return last_os_fail();
+  return {};
+}
+
+IoResult<void> make_symlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+  if (::symlink(target.c_str(), link.c_str()) != 0) return last_os_fail();
+  return {};
+}
+
+IoResult<std::filesystem::path> read_link(const std::filesystem::path& path) {
+  std::string buffer(256, '\0');
+  while (true) {
+    const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return errno == EINVAL ? io_fail(IoErrorKind::InvalidInput, "not a symbolic link") : last_os_fail();
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(n));
+      return std::filesystem::path(buffer);
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+IoResult<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path, std::uint64_t limit) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!fd.valid()) return last_os_fail();
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return last_os_fail();
+  if (!S_ISREG(st.st_mode)) return io_fail(IoErrorKind::InvalidInput, "not a regular file");
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t chunk[65536];
+  while (true) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_os_fail();
+    }
+    if (n == 0) return bytes;
+    if (bytes.size() + static_cast<std::size_t>(n) > limit) return io_fail(IoErrorKind::InvalidData, "file too large");
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+}
+
+IoResult<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return last_os_fail();
+  return {};
+}
+
 IoResult<void> remove_file(const std::filesystem::path& path) {
   if (::unlink(path.c_str()) != 0) return last_os_fail();
   return {};

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/result.hpp"
 
@@ -27,6 +29,27 @@ IoResult<FileMetadata> symlink_metadata(const std::filesystem::path& path);
 // Creates one directory; AlreadyExists when anything (a dangling link included) has the name, NotFound
 // when the parent is missing. Never follows a link at the name. Safe for concurrent use.
 IoResult<void> create_new_directory(const std::filesystem::path& path, unsigned mode = 0777);
+
+// Creates the directory and every missing parent; an existing directory (or a link to one) is success,
+// anything else at a name fails with AlreadyExists. Safe for concurrent use.
+IoResult<void> make_directories(const std::filesystem::path& path, unsigned mode = 0777);
+
+// Deletes an empty directory; fails (the system's "not empty" error) when anything is in it.
+IoResult<void> remove_empty_directory(const std::filesystem::path& path);
+
+// Makes a symbolic link at `link` holding `target`; AlreadyExists when anything has the name.
+IoResult<void> make_symlink(const std::filesystem::path& target, const std::filesystem::path& link);
+// The target text of a symbolic link; InvalidInput when the item is not a link.
+IoResult<std::filesystem::path> read_link(const std::filesystem::path& path);
+
+// The whole content of a regular file (links followed); InvalidInput for anything else, InvalidData when
+// it is larger than `limit` bytes.
+IoResult<std::vector<std::uint8_t>> read_whole_file(const std::filesystem::path& path,
+                                                    std::uint64_t limit = std::uint64_t{1} << 30);
+
+// Renames from to to, replacing a file at to. Only for files the program owns at both names (its own
+// desktop files); every output the user sees is moved with rename_no_replace.
+IoResult<void> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Deletes a non-directory item (a link is deleted, never its target). Safe for concurrent use.
 IoResult<void> remove_file(const std::filesystem::path& path);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <mutex>
 
 #include "platform/file.hpp"
 #include "platform/os_error.hpp"
@@ -24,6 +25,20 @@ namespace {
 
 // -1: follow the environment; 0 and 1: set by a test.
 std::atomic<int> elevated_switch{-1};
+
+std::mutex failure_mutex;
+std::optional<RegWriteFailure> injected_failure;
+
+// The failure a test asked for, for a change to the key at path.
+IoResult<void> injected(RegHive hive, std::string_view path) {
+  const std::lock_guard lock(failure_mutex);
+  if (!injected_failure || injected_failure->hive != hive) return {};
+  const std::string below = registry_detail::fold_name(injected_failure->path);
+  const std::string key = registry_detail::fold_name(path);
+  if (key.starts_with(below) && (key.size() == below.size() || below.empty() || key[below.size()] == '\\'))
+    return os_fail(EIO);
+  return {};
+}
 
 // A hive file larger than this is not one we wrote; refuse it rather than read it whole.
 constexpr std::uint64_t max_hive_size = 256u << 20;
@@ -171,7 +186,13 @@ IoResult<std::filesystem::path> registry_folder() {
 bool registry_elevated() {
   const int state = elevated_switch.load(std::memory_order_relaxed);
   if (state >= 0) return state == 1;
+  if (env_or_empty("BROSK_ROOT").empty()) return ::geteuid() == 0;
   return env_or_empty("BROSK_ELEVATED") == "1";
+}
+
+void set_registry_write_failure_for_testing(std::optional<RegWriteFailure> failure) {
+  const std::lock_guard lock(failure_mutex);
+  injected_failure = std::move(failure);
 }
 
 void set_registry_elevated(std::optional<bool> elevated) {
@@ -179,6 +200,7 @@ void set_registry_elevated(std::optional<bool> elevated) {
 }
 
 IoResult<RegKey> RegKey::create(RegHive hive, std::string_view path) {
+  BROSK_TRY(injected(hive, path));
   auto names = registry_detail::split_key_path(path);
   if (!names) return std::unexpected(std::move(names).error());
   BROSK_TRY(change_hive(hive, [&](RegNode& root) -> IoResult<bool> {
@@ -209,6 +231,7 @@ IoResult<void> RegKey::delete_tree(RegHive hive, std::string_view path) {
   auto names = registry_detail::split_key_path(path);
   if (!names) return std::unexpected(std::move(names).error());
   if (names->empty()) return io_fail(IoErrorKind::InvalidInput, "the root of a registry hive cannot be deleted");
+  BROSK_TRY(injected(hive, path));
   return change_hive(hive, [&](RegNode& root) -> IoResult<bool> {
     RegNode* parent = &root;
     for (std::size_t i = 0; i + 1 < names->size(); ++i) {
@@ -218,6 +241,13 @@ IoResult<void> RegKey::delete_tree(RegHive hive, std::string_view path) {
     if (parent->subkeys.erase(registry_detail::fold_name(names->back())) == 0) return os_fail(ENOENT);
     return true;
   });
+}
+
+IoResult<RegKey> open_classes_root_key(std::string_view path) {
+  const std::string classes_path = join_key_path("Software\\Classes", path);
+  auto user = RegKey::open(RegHive::CurrentUser, classes_path);
+  if (user || user.error().os_code() != ENOENT) return user;
+  return RegKey::open(RegHive::LocalMachine, classes_path);
 }
 
 IoResult<RegKey> RegKey::create_subkey(std::string_view path) const {
@@ -239,6 +269,7 @@ IoResult<RegValue> RegKey::value(std::string_view name) const {
 }
 
 IoResult<void> RegKey::set_value(std::string_view name, const RegValue& value) const {
+  BROSK_TRY(injected(hive_, path_));
   return change_hive(hive_, [&](RegNode& root) -> IoResult<bool> {
     auto node = find_key(root, path_);
     if (!node) return std::unexpected(std::move(node).error());
@@ -253,6 +284,7 @@ IoResult<void> RegKey::set_value(std::string_view name, const RegValue& value) c
 }
 
 IoResult<void> RegKey::delete_value(std::string_view name) const {
+  BROSK_TRY(injected(hive_, path_));
   return change_hive(hive_, [&](RegNode& root) -> IoResult<bool> {
     auto node = find_key(root, path_);
     if (!node) return std::unexpected(std::move(node).error());

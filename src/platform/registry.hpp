@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,19 +30,31 @@ enum class RegType : std::uint8_t {
   ExpandString,  // REG_EXPAND_SZ, kept as stored (never expanded)
   Dword,         // REG_DWORD
   Binary,        // REG_BINARY
+  MultiString,   // REG_MULTI_SZ: the strings, each followed by a NUL (the list's final NUL is implied)
+  DwordBigEndian,  // REG_DWORD_BIG_ENDIAN: `number` is the value the four stored bytes mean
 };
 
 // A typed value. Strings are UTF-8 and may hold NUL characters (stored as given; the terminator the
 // system adds is implied, not part of `text`).
 struct RegValue {
   RegType type = RegType::String;
-  std::string text;                  // String, ExpandString
-  std::uint32_t number = 0;          // Dword
+  std::string text;                  // String, ExpandString, MultiString
+  std::uint32_t number = 0;          // Dword, DwordBigEndian
   std::vector<std::uint8_t> bytes;   // Binary
 
   static RegValue string(std::string_view text) { return {RegType::String, std::string(text), 0, {}}; }
   static RegValue expand_string(std::string_view text) { return {RegType::ExpandString, std::string(text), 0, {}}; }
   static RegValue dword(std::uint32_t number) { return {RegType::Dword, {}, number, {}}; }
+  static RegValue dword_big_endian(std::uint32_t number) { return {RegType::DwordBigEndian, {}, number, {}}; }
+  // The list as the system stores it: "a", "b" give the text "a\0b\0".
+  static RegValue multi_string(std::initializer_list<std::string_view> strings) {
+    RegValue value{RegType::MultiString, {}, 0, {}};
+    for (const std::string_view s : strings) {
+      value.text += s;
+      value.text += '\0';
+    }
+    return value;
+  }
   static RegValue binary(std::vector<std::uint8_t> bytes) { return {RegType::Binary, {}, 0, std::move(bytes)}; }
   bool operator==(const RegValue&) const = default;
 };
@@ -96,14 +109,29 @@ class RegKey {
   std::string path_;
 };
 
+// The key HKEY_CLASSES_ROOT\<path> of the merged classes view: the current user's
+// Software\Classes\<path> when that key exists, else the machine's. Like the system's view, a key is
+// taken from one hive whole; values are not mixed. NotFound when neither hive has it. Safe for concurrent
+// use.
+IoResult<RegKey> open_classes_root_key(std::string_view path);
+
 // The folder of the hive files: $BROSK_ROOT/registry, else $XDG_CONFIG_HOME/brosk/registry, else
 // ~/.config/brosk/registry. Read from the environment on every call; NotFound when no home folder is known.
 IoResult<std::filesystem::path> registry_folder();
 
-// Whether this process may change the machine hive: the switch set by set_registry_elevated, else the
-// environment (BROSK_ELEVATED=1). Safe for concurrent use.
+// Whether this process may change the machine hive (and the machine-wide desktop files): the switch set by
+// set_registry_elevated, else, under BROSK_ROOT, the environment (BROSK_ELEVATED=1), and on the real
+// system whether the process runs as root. Safe for concurrent use.
 bool registry_elevated();
 // Marks the process elevated or not; nullopt follows the environment again. For tests.
 void set_registry_elevated(std::optional<bool> elevated);
+
+// Makes every change to the key at `path` in the hive, or below it, fail with an I/O error, as a failing
+// disk would, so that tests can see what a failure half-way leaves behind; nullopt ends it.
+struct RegWriteFailure {
+  RegHive hive;
+  std::string path;
+};
+void set_registry_write_failure_for_testing(std::optional<RegWriteFailure> failure);
 
 }  // namespace brosk

@@ -107,6 +107,8 @@ static std::string_view type_word(RegType type) {
     case RegType::ExpandString: return "expand_sz";
     case RegType::Dword: return "dword";
     case RegType::Binary: return "binary";
+    case RegType::MultiString: return "multi_sz";
+    case RegType::DwordBigEndian: return "dword_be";
   }
   return "sz";
 }
@@ -119,8 +121,10 @@ static void append_value(std::string& out, const RegNamedValue& value) {
   out += ' ';
   switch (value.value.type) {
     case RegType::String:
-    case RegType::ExpandString: append_quoted(out, value.value.text); break;
-    case RegType::Dword: out += std::to_string(value.value.number); break;
+    case RegType::ExpandString:
+    case RegType::MultiString: append_quoted(out, value.value.text); break;
+    case RegType::Dword:
+    case RegType::DwordBigEndian: out += std::to_string(value.value.number); break;
     case RegType::Binary:
       out += '"';
       for (const std::uint8_t b : value.value.bytes) {
@@ -234,14 +238,16 @@ static bool parse_decimal_u32(std::string_view digits, std::uint32_t& out) {
 
 static IoResult<RegValue> parse_payload(Cursor& cursor, std::string_view type) {
   std::string text;
-  if (type == "sz" || type == "expand_sz") {
+  if (type == "sz" || type == "expand_sz" || type == "multi_sz") {
     if (!cursor.quoted(text)) return damaged("bad string value");
-    return type == "sz" ? RegValue::string(text) : RegValue::expand_string(text);
+    if (type == "sz") return RegValue::string(text);
+    if (type == "expand_sz") return RegValue::expand_string(text);
+    return RegValue{RegType::MultiString, std::move(text), 0, {}};
   }
-  if (type == "dword") {
+  if (type == "dword" || type == "dword_be") {
     std::uint32_t number = 0;
     if (!parse_decimal_u32(cursor.word(), number)) return damaged("bad number value");
-    return RegValue::dword(number);
+    return type == "dword" ? RegValue::dword(number) : RegValue::dword_big_endian(number);
   }
   if (type == "binary") {
     if (!cursor.quoted(text) || text.size() % 2 != 0) return damaged("bad binary value");

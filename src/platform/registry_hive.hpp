@@ -4,7 +4,8 @@
 // control bytes), so any byte survives:
 //   BROSK-REGISTRY 1
 //   K ""                              the root key, always first
-//   V "Name" sz "text"                values of the key above: sz, expand_sz, dword <decimal>, binary "<hex>"
+//   V "Name" sz "text"                values of the key above: sz, expand_sz, multi_sz "text",
+//                                     dword <decimal>, dword_be <decimal>, binary "<hex>"
 //   K "Software\\BROSK"               further keys by full path, each after its parent
 //   END <16 hex digits>               FNV-1a 64 of every byte before this line
 // Anything else, a missing END line or a checksum that does not match makes the file damaged.

@@ -40,6 +40,8 @@ IoResult<std::filesystem::path> home_folder() {
 
 IoResult<std::filesystem::path> xdg_config_home() { return base_folder("XDG_CONFIG_HOME", ".config"); }
 
+IoResult<std::filesystem::path> xdg_data_home() { return base_folder("XDG_DATA_HOME", ".local/share"); }
+
 IoResult<std::filesystem::path> xdg_cache_home() { return base_folder("XDG_CACHE_HOME", ".cache"); }
 
 }  // namespace brosk

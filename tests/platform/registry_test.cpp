@@ -58,6 +58,9 @@ TEST_F(Registry, EveryValueTypeRoundTrips) {
       {"max", RegValue::dword(0xFFFFFFFFu)},
       {"blob", RegValue::binary(all_bytes())},
       {"no bytes", RegValue::binary({})},
+      {"list", RegValue::multi_string({"22000", "", "zweite \"Zeile\""})},
+      {"empty list", RegValue::multi_string({})},
+      {"big endian", RegValue::dword_big_endian(0x01020304u)},
       {"", RegValue::string("the default value")},
   };
   const RegKey key = make_key(RegHive::CurrentUser, "Software\\BROSK\\Types");
@@ -204,6 +207,36 @@ TEST_F(Registry, ElevationFollowsTheEnvironmentUnlessSwitched) {
   EXPECT_FALSE(registry_elevated());
 }
 
+TEST_F(Registry, OnTheRealSystemElevationMeansRoot) {
+  env_.set("BROSK_ROOT", std::nullopt);
+  env_.set("BROSK_ELEVATED", "1");  // only the emulation listens to it
+  set_registry_elevated(std::nullopt);
+  EXPECT_EQ(registry_elevated(), ::geteuid() == 0);
+}
+
+TEST_F(Registry, ClassesViewTakesTheUsersKeyWholeElseTheMachines) {
+  set_registry_elevated(true);
+  const RegKey machine = make_key(RegHive::LocalMachine, "Software\\Classes\\CLSID\\{X}\\InprocServer32");
+  ASSERT_TRUE(machine.set_value("", RegValue::string("/machine/lib.so")));
+  ASSERT_TRUE(machine.set_value("ThreadingModel", RegValue::string("Apartment")));
+
+  auto seen = open_classes_root_key("clsid\\{x}\\InprocServer32");
+  ASSERT_TRUE(seen) << seen.error().message();
+  EXPECT_EQ(seen->hive(), RegHive::LocalMachine);
+  EXPECT_EQ(seen->value("")->text, "/machine/lib.so");
+
+  // A per-user key hides the machine's, even for the values it does not have.
+  const RegKey user = make_key(RegHive::CurrentUser, "Software\\Classes\\CLSID\\{X}\\InprocServer32");
+  ASSERT_TRUE(user.set_value("", RegValue::string("/user/lib.so")));
+  seen = open_classes_root_key("CLSID\\{X}\\InprocServer32");
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->hive(), RegHive::CurrentUser);
+  EXPECT_EQ(seen->value("")->text, "/user/lib.so");
+  EXPECT_EQ(seen->value("ThreadingModel").error().kind(), IoErrorKind::NotFound);
+
+  EXPECT_EQ(open_classes_root_key("CLSID\\{Y}").error().kind(), IoErrorKind::NotFound);
+}
+
 // A file with the END line and checksum the store expects, around any body.
 std::string sealed(const std::string& body) {
   std::uint64_t hash = 0xcbf29ce484222325ull;
@@ -224,13 +257,17 @@ TEST_F(Registry, HandWrittenHiveFileIsRead) {
                           "V \"Name\" sz \"line\\x0aquote\\\" backslash\\\\\"\n"
                           "V \"n\" dword 4294967295\n"
                           "V \"b\" binary \"00ff7f\"\n"
-                          "V \"e\" expand_sz \"%PATH%\"\n"));
+                          "V \"e\" expand_sz \"%PATH%\"\n"
+                          "V \"m\" multi_sz \"a\\x00b\\x00\"\n"
+                          "V \"be\" dword_be 7\n"));
   auto key = RegKey::open(RegHive::CurrentUser, "software");
   ASSERT_TRUE(key) << key.error().message();
   EXPECT_EQ(key->value("name"), RegValue::string("line\nquote\" backslash\\"));
   EXPECT_EQ(key->value("N"), RegValue::dword(0xFFFFFFFFu));
   EXPECT_EQ(key->value("B"), RegValue::binary({0x00, 0xFF, 0x7F}));
   EXPECT_EQ(key->value("E"), RegValue::expand_string("%PATH%"));
+  EXPECT_EQ(key->value("M"), RegValue::multi_string({"a", "b"}));
+  EXPECT_EQ(key->value("BE"), RegValue::dword_big_endian(7));
 }
 
 TEST_F(Registry, DamagedHiveIsReportedAndLeftAlone) {

@@ -1,0 +1,37 @@
+// A test's own emulated system: registry, desktop folders, language and a stand-in program beside its
+// library, all below one temporary root and all put back afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/registry.hpp"
+#include "platform/scoped_env.hpp"
+#include "support/test_support.hpp"
+
+namespace brosk::test {
+
+class IntegrationTest : public ::testing::Test {
+ protected:
+  IntegrationTest();
+  ~IntegrationTest() override;
+
+  // The keys at and below path, each with its values in the order they were set: one key a line, its
+  // values indented under it; subkeys in the registry's own order. Empty when the key does not exist.
+  static std::string dump_keys(RegHive hive, const std::string& path);
+
+  // Every file and link below the folder, by relative path, with its content or link target; folders
+  // alone are listed too. Empty when the folder does not exist.
+  static std::string dump_tree(const std::filesystem::path& folder);
+
+  TempDir root_;
+  ScopedEnv env_;
+  std::filesystem::path data_home_;  // $XDG_DATA_HOME
+  std::filesystem::path app_dir_;    // a folder with a blank in its name, holding the two files
+  std::filesystem::path program_;
+  std::filesystem::path library_;
+};
+
+}  // namespace brosk::test
