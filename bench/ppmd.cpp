@@ -1,0 +1,160 @@
+// PPMd decoding speed: our decoders of 7z's PPMd coder and of ZIP method 98 against `7zz x` on the
+// same archives, in one run. The text is BROSK_BENCH_MB MiB (256 unless set) of generated prose; each
+// side decodes BROSK_BENCH_RUNS times (3 unless set), alternating, and the medians are compared.
+// Prints seconds, MB/s and the ratio of times (ours / 7zz; at most 1.2 is the target).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codecs/ppmd_decoder.hpp"
+#include "core/io.hpp"
+#include "run_quiet.hpp"
+
+namespace {
+
+using brosk::bench::run_quiet;
+namespace fs = std::filesystem;
+
+// Prose-like text: a few thousand invented words in a skewed distribution, punctuation, numbers.
+std::vector<char> prose(std::size_t size) {
+  std::mt19937_64 rng(2024);
+  static constexpr const char* syllables[] = {"ka", "lo", "ve", "str", "an", "mi", "du", "re",  "po", "sha",
+                                              "ti", "ng", "ol", "er",  "qu", "zy", "ba", "ich", "en", "y"};
+  std::vector<std::string> words;
+  for (int i = 0; i < 5000; ++i) {
+    std::string w;
+    for (int n = 1 + static_cast<int>(rng() % 4); n > 0; --n) w += syllables[rng() % std::size(syllables)];
+    words.push_back(w);
+  }
+  std::vector<char> out;
+  out.reserve(size);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  while (out.size() < size) {
+    std::string w = words[static_cast<std::size_t>(std::pow(unit(rng), 3.0) * static_cast<double>(words.size()))];
+    const unsigned r = static_cast<unsigned>(rng() % 100);
+    if (r < 3) w += std::to_string(rng() % 10000);
+    w += r < 10 ? ". " : r < 16 ? ", " : r < 18 ? "\n" : " ";
+    for (char c : w) {
+      if (out.size() == size) break;
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> load(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+std::uint64_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
+  std::uint64_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+  return v;
+}
+
+double seconds(const std::function<bool()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  if (!work()) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// Decodes everything the reader gives, discarding it; false on an error or a wrong length.
+bool drain(brosk::Reader& reader, std::uint64_t expected) {
+  static std::vector<std::uint8_t> buffer(1 << 20);
+  std::uint64_t total = 0;
+  for (;;) {
+    auto n = reader.read(buffer);
+    if (!n) {
+      std::fprintf(stderr, "decoding failed: %s\n", n.error().message().c_str());
+      return false;
+    }
+    if (*n == 0) break;
+    total += *n;
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  return total == expected;
+}
+
+struct Row {
+  const char* label;
+  double ours = 0;
+  double tool = 0;
+};
+
+}  // namespace
+
+int main() {
+  const std::size_t size = (std::getenv("BROSK_BENCH_MB") ? std::stoul(std::getenv("BROSK_BENCH_MB")) : 256) << 20;
+  const int runs = std::getenv("BROSK_BENCH_RUNS") ? std::stoi(std::getenv("BROSK_BENCH_RUNS")) : 3;
+  char pattern[] = "/tmp/brosk-bench-ppmd-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return 1;
+  const fs::path dir = pattern;
+  {
+    const auto text = prose(size);
+    std::ofstream(dir / "text.txt", std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  // Order 6 with a 16 MiB model: 7zz's own default for PPMd.
+  if (run_quiet({"7zz", "a", "-bd", "-mhc=off", "-mf=off", "-m0=PPMd:o=6:mem=16m", (dir / "t.7z").string(),
+                 (dir / "text.txt").string()}) != 0 ||
+      run_quiet({"7zz", "a", "-bd", "-tzip", "-mm=PPMd:o=6:mem=16m", (dir / "t.zip").string(),
+                 (dir / "text.txt").string()}) != 0) {
+    std::fprintf(stderr, "7zz is missing or failed\n");
+    return 1;
+  }
+  const auto seven = load(dir / "t.7z");
+  const auto zip = load(dir / "t.zip");
+  std::printf("text %.0f MiB; 7z %.1f MiB, zip %.1f MiB; %d runs each\n", size / 1048576.0, seven.size() / 1048576.0,
+              zip.size() / 1048576.0, runs);
+
+  // The 7z pack stream starts right after the 32-byte signature header and ends where the header starts.
+  const std::span<const std::uint8_t> seven_packed(seven.data() + 32, le(seven, 12, 8));
+  const std::uint8_t seven_props[5] = {6, 0, 0, 0, 1};
+  const std::size_t zip_data = 30 + le(zip, 26, 2) + le(zip, 28, 2);
+  const std::span<const std::uint8_t> zip_packed(zip.data() + zip_data, le(zip, 18, 4));
+
+  Row rows[2] = {{"7z PPMd"}, {"ZIP PPMd"}};
+  std::vector<double> times[2][2];
+  for (int r = 0; r < runs; ++r) {
+    times[0][0].push_back(seconds([&] {
+      auto d = brosk::make_ppmd7z_decoder(std::make_unique<brosk::MemoryReader>(seven_packed), seven_props, size);
+      return d && drain(**d, size);
+    }));
+    times[0][1].push_back(seconds([&] { return run_quiet({"7zz", "x", "-so", (dir / "t.7z").string()}) == 0; }));
+    times[1][0].push_back(seconds([&] {
+      auto d = brosk::make_zip_ppmd_decoder(std::make_unique<brosk::MemoryReader>(zip_packed), size);
+      return drain(*d, size);
+    }));
+    times[1][1].push_back(seconds([&] { return run_quiet({"7zz", "x", "-so", (dir / "t.zip").string()}) == 0; }));
+  }
+  std::printf("\n%-9s %10s %10s %10s %10s %8s\n", "", "brosk s", "7zz s", "brosk MB/s", "7zz MB/s", "ratio");
+  for (int i = 0; i < 2; ++i) {
+    rows[i].ours = median(times[i][0]);
+    rows[i].tool = median(times[i][1]);
+    if (rows[i].ours < 0 || rows[i].tool < 0) {
+      std::printf("%-9s failed\n", rows[i].label);
+      continue;
+    }
+    std::printf("%-9s %10.2f %10.2f %10.1f %10.1f %8.2f\n", rows[i].label, rows[i].ours, rows[i].tool,
+                size / 1e6 / rows[i].ours, size / 1e6 / rows[i].tool, rows[i].ours / rows[i].tool);
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  return 0;
+}

@@ -1,0 +1,110 @@
+// PPMd variant I (revision 1): the context model of ZIP method 98, decoded with the carryless range
+// decoder (ppmd_range.hpp). Compared with variant H it keeps a few more statistics per context and, when
+// its memory fills up, either starts over or cuts the model down and goes on (the restore method the
+// stream names).
+//
+// Memory: one arena of the size the stream names, taken once by create() and reused by restart().
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "codecs/ppmd_common.hpp"
+#include "codecs/ppmd_range.hpp"
+#include "core/result.hpp"
+
+namespace brosk::ppmd {
+
+class PpmdI {
+ public:
+  static constexpr unsigned kMinOrder = 2;
+  static constexpr unsigned kMaxOrder = 16;
+  static constexpr std::uint32_t kMinMemory = 1u << 11;
+  static constexpr std::uint32_t kMaxMemory = 0xFFFFFFFFu - 12 * 3;
+  static constexpr int kEndMark = -1;
+  static constexpr int kDataError = -2;
+  enum class Restore : std::uint8_t { Restart = 0, CutOff = 1 };
+
+  // A model with an arena of memory_size bytes. Unsupported for a size out of range, Other when the
+  // memory cannot be had. Call restart() before the first symbol.
+  static IoResult<std::unique_ptr<PpmdI>> create(std::uint32_t memory_size);
+  ~PpmdI();
+  PpmdI(const PpmdI&) = delete;
+  PpmdI& operator=(const PpmdI&) = delete;
+
+  // Empties the model and sets its order (kMinOrder to kMaxOrder; the caller checks) and what it does
+  // when its memory is full.
+  void restart(unsigned order, Restore restore);
+
+  // Decodes the next symbol: 0-255, kEndMark or kDataError (after which only restart() is allowed).
+  int decode_symbol(CarrylessRangeDecoder& rc);
+
+ private:
+  struct Context;
+  struct Node;
+
+  PpmdI(std::uint32_t memory_size, std::unique_ptr<std::uint8_t[]> arena);
+
+  std::uint32_t ref(const void* p) const { return static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(p) - base_); }
+  std::uint8_t* at(std::uint32_t r) const { return base_ + r; }
+  Context* context(std::uint32_t r) const;
+  State* stats(const Context* c) const;
+  static State* one_state(Context* c);
+  Context* suffix(const Context* c) const;
+
+  void insert_node(void* node, unsigned index);
+  void* remove_node(unsigned index);
+  void split_block(void* block, unsigned old_index, unsigned new_index);
+  void glue_free_blocks();
+  void* alloc_units_rare(unsigned index);
+  void* alloc_units(unsigned index);
+  Context* alloc_context();
+  void* shrink_units(void* block, unsigned old_nu, unsigned new_nu);
+  void free_units(void* block, unsigned nu);
+  void special_free_unit(void* block);
+  void expand_text_area();
+  std::uint32_t used_memory() const;
+
+  void restart_model();
+  void refresh(Context* c, unsigned old_nu, unsigned scale);
+  std::uint32_t cut_off(Context* c, unsigned order);
+  void restore_model(Context* failed);
+  Context* create_successors(bool skip, State* s1, Context* c);
+  Context* reduce_order(State* s1, Context* c);
+  void update_model();
+  void rescale();
+  void next_context();
+  void update1();
+  void update1_0();
+  void update2();
+  See* make_esc_freq(unsigned num_masked, std::uint32_t& esc_freq);
+
+  std::unique_ptr<std::uint8_t[]> arena_;
+  std::uint8_t* base_;
+  std::uint32_t size_;
+  std::uint32_t align_offset_;
+  std::uint8_t* lo_unit_ = nullptr;
+  std::uint8_t* hi_unit_ = nullptr;
+  std::uint8_t* text_ = nullptr;
+  std::uint8_t* units_start_ = nullptr;
+  std::uint32_t glue_count_ = 0;
+  std::uint32_t free_list_[kNumIndexes] = {};
+  std::uint32_t stamps_[kNumIndexes] = {};  // blocks in each free list, for the used-memory figure
+
+  Context* min_context_ = nullptr;
+  Context* max_context_ = nullptr;
+  State* found_state_ = nullptr;
+  unsigned order_fall_ = 0;
+  unsigned init_esc_ = 0;
+  unsigned prev_success_ = 0;
+  unsigned max_order_ = 0;
+  Restore restore_ = Restore::Restart;
+  std::int32_t run_length_ = 0;
+  std::int32_t init_rl_ = 0;
+
+  See dummy_see_{};
+  See see_[24][32] = {};
+  std::uint16_t bin_summ_[25][64] = {};
+};
+
+}  // namespace brosk::ppmd
