@@ -11,11 +11,12 @@
 #include <memory>
 
 #include "codecs/ppmd_common.hpp"
+#include "codecs/ppmd_units.hpp"
 #include "core/result.hpp"
 
 namespace brosk::ppmd {
 
-class PpmdH {
+class PpmdH : private UnitArena<PpmdH> {
  public:
   static constexpr unsigned kMinOrder = 2;
   static constexpr unsigned kMaxOrder = 64;
@@ -28,8 +29,6 @@ class PpmdH {
   // range, Other when the memory cannot be had. Call restart() before the first symbol.
   static IoResult<std::unique_ptr<PpmdH>> create(std::uint32_t memory_size);
   ~PpmdH();
-  PpmdH(const PpmdH&) = delete;
-  PpmdH& operator=(const PpmdH&) = delete;
 
   // Empties the model and sets its order (kMinOrder to kMaxOrder; the caller checks the range).
   void restart(unsigned order);
@@ -41,13 +40,12 @@ class PpmdH {
   int decode_symbol(RangeDecoder& rc);
 
  private:
+  friend class UnitArena<PpmdH>;
   struct Context;
   struct Node;
 
   explicit PpmdH(std::uint32_t memory_size, std::unique_ptr<std::uint8_t[]> arena);
 
-  std::uint32_t ref(const void* p) const { return static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(p) - base_); }
-  std::uint8_t* at(std::uint32_t r) const { return base_ + r; }
   Context* context(std::uint32_t r) const;
   State* stats(const Context* c) const;
   static State* one_state(Context* c);
@@ -55,10 +53,7 @@ class PpmdH {
 
   void insert_node(void* node, unsigned index);
   void* remove_node(unsigned index);
-  void split_block(void* block, unsigned old_index, unsigned new_index);
   void glue_free_blocks();
-  void* alloc_units_rare(unsigned index);
-  void* alloc_units(unsigned index);
   Context* alloc_context();
 
   void restart_model();
@@ -72,16 +67,6 @@ class PpmdH {
   See* make_esc_freq(unsigned num_masked, std::uint32_t& esc_freq);
   std::uint16_t& binary_odds(State* only);
 
-  std::unique_ptr<std::uint8_t[]> arena_;
-  std::uint8_t* base_;
-  std::uint32_t size_;
-  std::uint32_t align_offset_;
-  std::uint8_t* lo_unit_ = nullptr;
-  std::uint8_t* hi_unit_ = nullptr;
-  std::uint8_t* text_ = nullptr;
-  std::uint8_t* units_start_ = nullptr;
-  std::uint32_t glue_count_ = 0;
-  std::uint32_t free_list_[kNumIndexes] = {};
 
   Context* min_context_ = nullptr;
   Context* max_context_ = nullptr;

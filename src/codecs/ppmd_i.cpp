@@ -59,16 +59,13 @@ State* PpmdI::one_state(Context* c) { return reinterpret_cast<State*>(&c->summ_f
 PpmdI::Context* PpmdI::suffix(const Context* c) const { return context(c->suffix); }
 
 IoResult<std::unique_ptr<PpmdI>> PpmdI::create(std::uint32_t memory_size) {
-  if (memory_size < kMinMemory || memory_size > kMaxMemory)
-    return io_fail(IoErrorKind::Unsupported, "ppmd: unsupported model memory size");
-  const std::uint32_t align = (4 - memory_size) & 3;
-  std::unique_ptr<std::uint8_t[]> arena(new (std::nothrow) std::uint8_t[std::size_t{align} + memory_size]);
-  if (!arena) return io_fail(IoErrorKind::Other, "ppmd: not enough memory for the model");
-  return std::unique_ptr<PpmdI>(new PpmdI(memory_size, std::move(arena)));
+  auto arena = take_arena(memory_size, kMinMemory, kMaxMemory);
+  if (!arena) return std::unexpected(std::move(arena).error());
+  return std::unique_ptr<PpmdI>(new PpmdI(memory_size, std::move(*arena)));
 }
 
 PpmdI::PpmdI(std::uint32_t memory_size, std::unique_ptr<std::uint8_t[]> arena)
-    : arena_(std::move(arena)), base_(arena_.get()), size_(memory_size), align_offset_((4 - memory_size) & 3) {
+    : UnitArena(memory_size, std::move(arena)) {
   static_assert(sizeof(Context) == kUnitSize && sizeof(Node) == kUnitSize);
 }
 
@@ -98,16 +95,6 @@ void* PpmdI::remove_node(unsigned index) {
   return node;
 }
 
-void PpmdI::split_block(void* block, unsigned old_index, unsigned new_index) {
-  const unsigned nu = index_to_units(old_index) - index_to_units(new_index);
-  std::uint8_t* rest = static_cast<std::uint8_t*>(block) + units_to_bytes(index_to_units(new_index));
-  unsigned i = units_to_index(nu);
-  if (index_to_units(i) != nu) {
-    const unsigned k = index_to_units(--i);
-    insert_node(rest + units_to_bytes(k), nu - k - 1);
-  }
-  insert_node(rest, i);
-}
 
 void PpmdI::glue_free_blocks() {
   glue_count_ = 1u << 13;
@@ -141,52 +128,13 @@ void PpmdI::glue_free_blocks() {
     Node* node = reinterpret_cast<Node*>(at(n));
     std::uint32_t nu = node->nu;
     n = node->next;
-    if (nu == 0) continue;
-    for (; nu > 128; nu -= 128, node += 128) insert_node(node, kNumIndexes - 1);
-    unsigned i = units_to_index(nu);
-    if (index_to_units(i) != nu) {
-      const unsigned k = index_to_units(--i);
-      insert_node(node + k, nu - k - 1);
-    }
-    insert_node(node, i);
+    if (nu != 0) refile(reinterpret_cast<std::uint8_t*>(node), nu);
   }
 }
 
-void* PpmdI::alloc_units_rare(unsigned index) {
-  if (glue_count_ == 0) {
-    glue_free_blocks();
-    if (free_list_[index] != 0) return remove_node(index);
-  }
-  unsigned i = index;
-  do {
-    if (++i == kNumIndexes) {
-      const std::uint32_t bytes = units_to_bytes(index_to_units(index));
-      --glue_count_;
-      if (static_cast<std::uint32_t>(units_start_ - text_) > bytes) return units_start_ -= bytes;
-      return nullptr;
-    }
-  } while (free_list_[i] == 0);
-  void* block = remove_node(i);
-  split_block(block, i, index);
-  return block;
-}
 
-void* PpmdI::alloc_units(unsigned index) {
-  if (free_list_[index] != 0) return remove_node(index);
-  const std::uint32_t bytes = units_to_bytes(index_to_units(index));
-  if (static_cast<std::uint32_t>(hi_unit_ - lo_unit_) >= bytes) {
-    void* block = lo_unit_;
-    lo_unit_ += bytes;
-    return block;
-  }
-  return alloc_units_rare(index);
-}
 
-PpmdI::Context* PpmdI::alloc_context() {
-  if (hi_unit_ != lo_unit_) return reinterpret_cast<Context*>(hi_unit_ -= kUnitSize);
-  if (free_list_[0] != 0) return static_cast<Context*>(remove_node(0));
-  return static_cast<Context*>(alloc_units_rare(0));
-}
+PpmdI::Context* PpmdI::alloc_context() { return static_cast<Context*>(alloc_context_unit()); }
 
 void* PpmdI::shrink_units(void* block, unsigned old_nu, unsigned new_nu) {
   const unsigned i0 = units_to_index(old_nu);
@@ -254,12 +202,8 @@ std::uint32_t PpmdI::used_memory() const {
 // ---- the model ----
 
 void PpmdI::restart_model() {
-  std::fill(std::begin(free_list_), std::end(free_list_), 0);
   std::fill(std::begin(stamps_), std::end(stamps_), 0);
-  text_ = base_ + align_offset_;
-  hi_unit_ = text_ + size_;
-  lo_unit_ = units_start_ = hi_unit_ - size_ / 8 / kUnitSize * 7 * kUnitSize;
-  glue_count_ = 0;
+  reset_units();
 
   order_fall_ = max_order_;
   run_length_ = init_rl_ = -static_cast<std::int32_t>(std::min(max_order_, 12u)) - 1;

@@ -10,12 +10,13 @@
 #include <memory>
 
 #include "codecs/ppmd_common.hpp"
+#include "codecs/ppmd_units.hpp"
 #include "codecs/ppmd_range.hpp"
 #include "core/result.hpp"
 
 namespace brosk::ppmd {
 
-class PpmdI {
+class PpmdI : private UnitArena<PpmdI> {
  public:
   static constexpr unsigned kMinOrder = 2;
   static constexpr unsigned kMaxOrder = 16;
@@ -29,8 +30,6 @@ class PpmdI {
   // memory cannot be had. Call restart() before the first symbol.
   static IoResult<std::unique_ptr<PpmdI>> create(std::uint32_t memory_size);
   ~PpmdI();
-  PpmdI(const PpmdI&) = delete;
-  PpmdI& operator=(const PpmdI&) = delete;
 
   // Empties the model and sets its order (kMinOrder to kMaxOrder; the caller checks) and what it does
   // when its memory is full.
@@ -40,13 +39,12 @@ class PpmdI {
   int decode_symbol(CarrylessRangeDecoder& rc);
 
  private:
+  friend class UnitArena<PpmdI>;
   struct Context;
   struct Node;
 
   PpmdI(std::uint32_t memory_size, std::unique_ptr<std::uint8_t[]> arena);
 
-  std::uint32_t ref(const void* p) const { return static_cast<std::uint32_t>(static_cast<const std::uint8_t*>(p) - base_); }
-  std::uint8_t* at(std::uint32_t r) const { return base_ + r; }
   Context* context(std::uint32_t r) const;
   State* stats(const Context* c) const;
   static State* one_state(Context* c);
@@ -54,10 +52,7 @@ class PpmdI {
 
   void insert_node(void* node, unsigned index);
   void* remove_node(unsigned index);
-  void split_block(void* block, unsigned old_index, unsigned new_index);
   void glue_free_blocks();
-  void* alloc_units_rare(unsigned index);
-  void* alloc_units(unsigned index);
   Context* alloc_context();
   void* shrink_units(void* block, unsigned old_nu, unsigned new_nu);
   void free_units(void* block, unsigned nu);
@@ -79,16 +74,6 @@ class PpmdI {
   void update2();
   See* make_esc_freq(unsigned num_masked, std::uint32_t& esc_freq);
 
-  std::unique_ptr<std::uint8_t[]> arena_;
-  std::uint8_t* base_;
-  std::uint32_t size_;
-  std::uint32_t align_offset_;
-  std::uint8_t* lo_unit_ = nullptr;
-  std::uint8_t* hi_unit_ = nullptr;
-  std::uint8_t* text_ = nullptr;
-  std::uint8_t* units_start_ = nullptr;
-  std::uint32_t glue_count_ = 0;
-  std::uint32_t free_list_[kNumIndexes] = {};
   std::uint32_t stamps_[kNumIndexes] = {};  // blocks in each free list, for the used-memory figure
 
   Context* min_context_ = nullptr;
