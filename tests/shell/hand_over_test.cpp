@@ -111,6 +111,14 @@ TEST_F(HandOver, ShortSelectionGoesOnTheArgumentVector) {
   EXPECT_TRUE(files_in_runtime().empty());
 }
 
+TEST_F(HandOver, ProgramIsFoundBesideTheLibraryFileNotBesideALinkToIt) {
+  ShellLibrary library(work_ / "lib", true, ShellLibrary::Loading::ThroughLink);
+  EXPECT_EQ(invoke(library, add_row, std::vector<std::string>{"/d/x"}), "");
+  const auto record = wait_for_record(record_);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->argv, (std::vector<std::string>{(work_ / "lib" / "brosk").string(), "add", "/d/x"}));
+}
+
 struct SizeCase {
   const char* name;
   std::vector<std::string> paths;
@@ -252,7 +260,7 @@ TEST_F(HandOver, UnknownLibraryLocationShowsCouldNotLocate) {
   };
   // Loaded by a relative name, the library cannot tell its folder any more once the current folder
   // moves on; it does not guess.
-  ShellLibrary library(work_ / "lib", true, true);
+  ShellLibrary library(work_ / "lib", true, ShellLibrary::Loading::Relative);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language);
     set_language(c.language);

@@ -52,25 +52,30 @@ ShellLibrary& ShellLibrary::built() {
   return *library;
 }
 
-ShellLibrary::ShellLibrary(const std::filesystem::path& folder, bool with_program, bool relative) : folder_(folder) {
+ShellLibrary::ShellLibrary(const std::filesystem::path& folder, bool with_program, Loading loading) : folder_(folder) {
   std::filesystem::create_directories(folder);
   const auto copy = folder / shell_library_file_name;
   std::filesystem::copy_file(BROSK_SHELL_LIBRARY, copy, std::filesystem::copy_options::overwrite_existing);
   if (with_program)
     std::filesystem::copy_file(BROSK_STANDIN_PROGRAM, folder / program_file_name,
                                std::filesystem::copy_options::overwrite_existing);
-  if (!relative) {
-    load(copy.native());
-    return;
+  switch (loading) {
+    case Loading::Absolute: load(copy.native()); break;
+    case Loading::Relative: {
+      const auto previous = std::filesystem::current_path();
+      std::filesystem::current_path(folder);
+      load("./" + std::string(shell_library_file_name));
+      std::filesystem::current_path(previous);
+      break;
+    }
+    case Loading::ThroughLink: {
+      const auto link = folder / "extensions" / shell_library_file_name;
+      std::filesystem::create_directories(link.parent_path());
+      std::filesystem::create_symlink(copy, link);
+      load(link.native());
+      break;
+    }
   }
-  const auto previous = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  load("./" + std::string(shell_library_file_name));
-  std::filesystem::current_path(previous);
-}
-
-ShellLibrary::~ShellLibrary() {
-  if (handle_ != nullptr && can_unload_now() == S_OK) ::dlclose(handle_);
 }
 
 void ShellLibrary::load(const std::string& name) {
@@ -219,35 +224,6 @@ ComRef<IExplorerCommand> sub_command(IExplorerCommand* root, const GUID& canonic
   }
   ADD_FAILURE() << "no sub-command with that canonical name";
   return {};
-}
-
-namespace {
-
-std::optional<std::string> read_optional(const std::filesystem::path& path) {
-  if (!std::filesystem::exists(path)) return std::nullopt;
-  const auto bytes = read_file(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-}  // namespace
-
-std::optional<StandinRecord> wait_for_record(const std::filesystem::path& folder, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!std::filesystem::exists(folder / "done")) {
-    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  StandinRecord record;
-  const std::string arguments = read_optional(folder / "argv").value_or("");
-  for (std::size_t start = 0; start < arguments.size();) {
-    const std::size_t end = arguments.find('\0', start);
-    record.argv.push_back(arguments.substr(start, end - start));
-    start = end + 1;
-  }
-  record.list = read_optional(folder / "list");
-  record.list_mode = read_optional(folder / "list_mode");
-  record.list_refused = std::filesystem::exists(folder / "list_refused");
-  return record;
 }
 
 std::string captured_stderr(const std::function<void()>& call) {

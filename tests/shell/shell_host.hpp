@@ -1,7 +1,6 @@
 // A host for the shell library as a file manager would be one: it loads the library with dlopen, finds
 // its two exports and drives it through the shared interface header only. It also provides the task
-// allocator (counting live blocks, able to fail on request), selections of fake shell items, and the
-// record left by the stand-in program.
+// allocator (counting live blocks, able to fail on request) and selections of fake shell items.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 
 #include "com_abi.hpp"
 #include "com_ref.hpp"
+#include "standin_record.hpp"
 
 namespace brosk::test {
 
@@ -30,11 +30,15 @@ class ShellLibrary {
  public:
   // The library as built, loaded once per process and never unloaded.
   static ShellLibrary& built();
-  // A copy of the library in `folder` (with the stand-in program beside it when asked), loaded by its
-  // absolute path, or by a relative one from within the folder when `relative` is set.
-  explicit ShellLibrary(const std::filesystem::path& folder, bool with_program = true, bool relative = false);
-  // Unloads the copy, but only when the library says it may be unloaded.
-  ~ShellLibrary();
+  // How a copy is loaded: by its absolute path, by a relative one from within its folder, or through a
+  // link to it in the folder's subfolder "extensions" (as a file manager's extension folder holds it).
+  enum class Loading { Absolute, Relative, ThroughLink };
+  // A copy of the library in `folder`, with the stand-in program beside it when asked.
+  explicit ShellLibrary(const std::filesystem::path& folder, bool with_program = true,
+                        Loading loading = Loading::Absolute);
+  // Leaves the copy loaded: the engine code in it keeps process-wide caches (the registry's case tables)
+  // that are made once and meant to live as long as the process.
+  ~ShellLibrary() = default;
   ShellLibrary(const ShellLibrary&) = delete;
   ShellLibrary& operator=(const ShellLibrary&) = delete;
 
@@ -75,17 +79,6 @@ std::string take_text(LPWSTR text);
 ComRef<IExplorerCommand> sub_command(IExplorerCommand* root, const GUID& canonical_name);
 // The five sub-commands in enumeration order.
 std::vector<ComRef<IExplorerCommand>> sub_commands(IExplorerCommand* root);
-
-// What the stand-in program was started with.
-struct StandinRecord {
-  std::vector<std::string> argv;  // argument 0 included
-  std::optional<std::string> list;       // the list file's bytes
-  std::optional<std::string> list_mode;  // its permission bits in octal
-  bool list_refused = false;             // the list file was not a hand-over list file
-};
-// Waits until the stand-in recording into `folder` has finished, for at most `limit`.
-std::optional<StandinRecord> wait_for_record(const std::filesystem::path& folder,
-                                             std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // What the call wrote to standard error (the error boxes of a host without a display).
 std::string captured_stderr(const std::function<void()>& call);

@@ -51,9 +51,23 @@ std::optional<MenuModel> build_menu(IExplorerCommand* root, IShellItemArray* ite
     GUID name{};
     auto title = title_of(command.get(), items);
     if (!title || command->GetCanonicalName(&name) < 0) continue;
-    menu.commands.push_back({"BROSK::" + guid_text(name), std::move(*title), std::move(command)});
+    menu.commands.push_back({"BROSK::" + guid_text(name), std::move(*title), name});
   }
   return menu;
+}
+
+bool invoke_command(const GUID& canonical_name, IShellItemArray* items) {
+  const ComRef<IExplorerCommand> root = make_root_command();
+  ComRef<IEnumExplorerCommand> commands;
+  if (!root || root->EnumSubCommands(commands.put()) < 0 || !commands) return false;
+  for (;;) {
+    ComRef<IExplorerCommand> command;
+    ULONG fetched = 0;
+    if (commands->Next(1, command.put(), &fetched) != S_OK || fetched != 1) return false;
+    GUID name{};
+    if (command->GetCanonicalName(&name) == S_OK && name == canonical_name)
+      return command->Invoke(items, nullptr) >= 0;
+  }
 }
 
 }  // namespace brosk::shell

@@ -46,22 +46,23 @@ ComRef<IShellItemArray> selection_of(GList* files) {
   return ComRef<IShellItemArray>(make_selection_items(std::move(paths)));
 }
 
-// What an activated item needs: its command and the selection it was shown for.
+// What an activated item needs: its command's name and the selection it was shown for. (The file
+// manager's menu does not release the items it holds, so an item keeps no object of the library.)
 struct Activation {
-  ComRef<IExplorerCommand> command;
+  GUID command;
   ComRef<IShellItemArray> items;
 };
 
 void on_activate(NautilusMenuItem*, gpointer data) {
   auto* activation = static_cast<Activation*>(data);
-  activation->command->Invoke(activation->items.get(), nullptr);
+  invoke_command(activation->command, activation->items.get());
 }
 
 void free_activation(gpointer data, GClosure*) { delete static_cast<Activation*>(data); }
 
-NautilusMenuItem* item_for(MenuCommand& command, const ComRef<IShellItemArray>& items) {
+NautilusMenuItem* item_for(const MenuCommand& command, const ComRef<IShellItemArray>& items) {
   NautilusMenuItem* item = nautilus_menu_item_new(command.name.c_str(), command.label.c_str(), nullptr, nullptr);
-  auto* activation = new (std::nothrow) Activation{std::move(command.command), ComRef<IShellItemArray>::share(items.get())};
+  auto* activation = new (std::nothrow) Activation{command.canonical_name, ComRef<IShellItemArray>::share(items.get())};
   if (activation == nullptr) return item;
   g_signal_connect_data(item, "activate", G_CALLBACK(on_activate), activation, free_activation, GConnectFlags(0));
   return item;
@@ -75,7 +76,7 @@ GList* get_file_items(NautilusMenuProvider*, GList* files) {
   if (!menu || menu->commands.empty()) return nullptr;
 
   NautilusMenu* submenu = nautilus_menu_new();
-  for (MenuCommand& command : menu->commands) {
+  for (const MenuCommand& command : menu->commands) {
     NautilusMenuItem* item = item_for(command, items);
     nautilus_menu_append_item(submenu, item);
     g_object_unref(item);
