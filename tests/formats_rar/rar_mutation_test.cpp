@@ -60,6 +60,8 @@ constexpr Sample kSamples[] = {
     {"junrar/rar5filters/rar5-e8e9.rar", nullptr},
     {"rarfile/rar5-hpsw.rar", "password"},
     {"rarfile/rar5-psw.rar", "password"},
+    {"libarchive/test_read_format_rar_filter.rar", nullptr},
+    {"junrar/solid/rar4-solid.rar", nullptr},
 };
 
 void run_damaged(const std::vector<std::uint8_t>& bytes, const char* password) {

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "formats/rar/rar4_archive.hpp"
 #include "formats/rar/rar5_archive.hpp"
 #include "platform/memory_info.hpp"
 
@@ -69,6 +70,7 @@ RarResult<std::unique_ptr<RarArchive>> open_rar(std::shared_ptr<SharedSource> so
       case RarFamily::Rar50:
         return open_rar5(std::move(source), length, (*signature)->offset, options);
       case RarFamily::Rar15:
+        return open_rar4(std::move(source), length, (*signature)->offset, options);
       case RarFamily::Rar13:
         break;
     }
