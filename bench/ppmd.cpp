@@ -1,8 +1,11 @@
 // PPMd decoding speed: our decoders of 7z's PPMd coder and of ZIP method 98 against `7zz x` on the
 // same archives, in one run. The text is BROSK_BENCH_MB MiB (256 unless set) of generated prose; each
 // side decodes BROSK_BENCH_RUNS times (3 unless set), alternating, and the medians are compared.
-// Prints seconds, MB/s and the ratio of times (ours / 7zz; at most 1.2 is the target).
+// Prints seconds, MB/s and the ratio of times (ours / 7zz; at most 1.2 is the target), for the wall
+// clock and for the processor time used (the fairer figure on a machine shared with other work; 7zz's
+// counts all its threads).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,15 +67,34 @@ std::uint64_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) 
   return v;
 }
 
-double seconds(const std::function<bool()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  if (!work()) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+struct Times {
+  double wall = -1;
+  double cpu = -1;
+};
+
+// Processor time of this process and of its waited-for children, user and system.
+double cpu_seconds() {
+  double total = 0;
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage u{};
+    getrusage(who, &u);
+    total += static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  }
+  return total;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+Times measure(const std::function<bool()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = cpu_seconds();
+  if (!work()) return {};
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), cpu_seconds() - cpu_start};
+}
+
+double median(std::vector<Times> v, double Times::*field) {
+  std::vector<double> values;
+  for (const Times& t : v) values.push_back(t.*field);
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 // Decodes everything the reader gives, discarding it; false on an error or a wrong length.
@@ -92,11 +114,6 @@ bool drain(brosk::Reader& reader, std::uint64_t expected) {
   return total == expected;
 }
 
-struct Row {
-  const char* label;
-  double ours = 0;
-  double tool = 0;
-};
 
 }  // namespace
 
@@ -129,30 +146,33 @@ int main() {
   const std::size_t zip_data = 30 + le(zip, 26, 2) + le(zip, 28, 2);
   const std::span<const std::uint8_t> zip_packed(zip.data() + zip_data, le(zip, 18, 4));
 
-  Row rows[2] = {{"7z PPMd"}, {"ZIP PPMd"}};
-  std::vector<double> times[2][2];
+  const char* labels[2] = {"7z PPMd", "ZIP PPMd"};
+  std::vector<Times> times[2][2];
   for (int r = 0; r < runs; ++r) {
-    times[0][0].push_back(seconds([&] {
+    times[0][0].push_back(measure([&] {
       auto d = brosk::make_ppmd7z_decoder(std::make_unique<brosk::MemoryReader>(seven_packed), seven_props, size);
       return d && drain(**d, size);
     }));
-    times[0][1].push_back(seconds([&] { return run_quiet({"7zz", "x", "-so", (dir / "t.7z").string()}) == 0; }));
-    times[1][0].push_back(seconds([&] {
+    times[0][1].push_back(measure([&] { return run_quiet({"7zz", "x", "-so", (dir / "t.7z").string()}) == 0; }));
+    times[1][0].push_back(measure([&] {
       auto d = brosk::make_zip_ppmd_decoder(std::make_unique<brosk::MemoryReader>(zip_packed), size);
       return drain(*d, size);
     }));
-    times[1][1].push_back(seconds([&] { return run_quiet({"7zz", "x", "-so", (dir / "t.zip").string()}) == 0; }));
+    times[1][1].push_back(measure([&] { return run_quiet({"7zz", "x", "-so", (dir / "t.zip").string()}) == 0; }));
   }
-  std::printf("\n%-9s %10s %10s %10s %10s %8s\n", "", "brosk s", "7zz s", "brosk MB/s", "7zz MB/s", "ratio");
+  std::printf("\n%-9s %9s %9s %10s %10s %7s %9s %9s %7s\n", "", "brosk s", "7zz s", "brosk MB/s", "7zz MB/s",
+              "ratio", "brosk cpu", "7zz cpu", "ratio");
   for (int i = 0; i < 2; ++i) {
-    rows[i].ours = median(times[i][0]);
-    rows[i].tool = median(times[i][1]);
-    if (rows[i].ours < 0 || rows[i].tool < 0) {
-      std::printf("%-9s failed\n", rows[i].label);
+    const double ours = median(times[i][0], &Times::wall);
+    const double tool = median(times[i][1], &Times::wall);
+    const double ours_cpu = median(times[i][0], &Times::cpu);
+    const double tool_cpu = median(times[i][1], &Times::cpu);
+    if (ours < 0 || tool < 0) {
+      std::printf("%-9s failed\n", labels[i]);
       continue;
     }
-    std::printf("%-9s %10.2f %10.2f %10.1f %10.1f %8.2f\n", rows[i].label, rows[i].ours, rows[i].tool,
-                size / 1e6 / rows[i].ours, size / 1e6 / rows[i].tool, rows[i].ours / rows[i].tool);
+    std::printf("%-9s %9.2f %9.2f %10.1f %10.1f %7.2f %9.2f %9.2f %7.2f\n", labels[i], ours, tool, size / 1e6 / ours,
+                size / 1e6 / tool, ours / tool, ours_cpu, tool_cpu, ours_cpu / tool_cpu);
   }
   std::error_code ec;
   fs::remove_all(dir, ec);

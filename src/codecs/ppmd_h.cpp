@@ -50,10 +50,10 @@ void swap_states(State* a, State* b) { std::swap(*a, *b); }
 
 }  // namespace
 
-PpmdH::Context* PpmdH::context(std::uint32_t r) const { return reinterpret_cast<Context*>(base_ + r); }
-State* PpmdH::stats(const Context* c) const { return reinterpret_cast<State*>(base_ + c->stats); }
-State* PpmdH::one_state(Context* c) { return reinterpret_cast<State*>(&c->summ_freq); }
-PpmdH::Context* PpmdH::suffix(const Context* c) const { return context(c->suffix); }
+inline PpmdH::Context* PpmdH::context(std::uint32_t r) const { return reinterpret_cast<Context*>(base_ + r); }
+inline State* PpmdH::stats(const Context* c) const { return reinterpret_cast<State*>(base_ + c->stats); }
+inline State* PpmdH::one_state(Context* c) { return reinterpret_cast<State*>(&c->summ_freq); }
+inline PpmdH::Context* PpmdH::suffix(const Context* c) const { return context(c->suffix); }
 
 IoResult<std::unique_ptr<PpmdH>> PpmdH::create(std::uint32_t memory_size) {
   auto arena = take_arena(memory_size, kMinMemory, kMaxMemory);
@@ -75,12 +75,12 @@ void PpmdH::restart(unsigned order) {
 
 // ---- the unit allocator ----
 
-void PpmdH::insert_node(void* node, unsigned index) {
+inline void PpmdH::insert_node(void* node, unsigned index) {
   store_u32(node, free_list_[index]);
   free_list_[index] = ref(node);
 }
 
-void* PpmdH::remove_node(unsigned index) {
+inline void* PpmdH::remove_node(unsigned index) {
   std::uint8_t* node = at(free_list_[index]);
   free_list_[index] = load_u32(node);
   return node;
@@ -140,7 +140,7 @@ void PpmdH::glue_free_blocks() {
 
 
 
-PpmdH::Context* PpmdH::alloc_context() { return static_cast<Context*>(alloc_context_unit()); }
+inline PpmdH::Context* PpmdH::alloc_context() { return static_cast<Context*>(alloc_context_unit()); }
 
 // ---- the model ----
 
@@ -427,7 +427,7 @@ void PpmdH::rescale() {
   found_state_ = stats(min_context_);
 }
 
-See* PpmdH::make_esc_freq(unsigned num_masked, std::uint32_t& esc_freq) {
+inline See* PpmdH::make_esc_freq(unsigned num_masked, std::uint32_t& esc_freq) {
   const Context* mc = min_context_;
   const unsigned num_stats = mc->num_stats;
   if (num_stats == 256) {
@@ -444,7 +444,7 @@ See* PpmdH::make_esc_freq(unsigned num_masked, std::uint32_t& esc_freq) {
   return see;
 }
 
-void PpmdH::next_context() {
+inline void PpmdH::next_context() {
   Context* c = context(found_state_->successor());
   if (order_fall_ == 0 && reinterpret_cast<std::uint8_t*>(c) > text_) {
     min_context_ = max_context_ = c;
@@ -453,7 +453,7 @@ void PpmdH::next_context() {
   }
 }
 
-void PpmdH::update1() {
+inline void PpmdH::update1() {
   State* s = found_state_;
   const unsigned freq = s->freq + 4u;
   min_context_->summ_freq = static_cast<std::uint16_t>(min_context_->summ_freq + 4);
@@ -466,7 +466,7 @@ void PpmdH::update1() {
   next_context();
 }
 
-void PpmdH::update1_0() {
+inline void PpmdH::update1_0() {
   State* s = found_state_;
   Context* mc = min_context_;
   const unsigned freq = s->freq;
@@ -479,7 +479,7 @@ void PpmdH::update1_0() {
   next_context();
 }
 
-void PpmdH::update2() {
+inline void PpmdH::update2() {
   State* s = found_state_;
   const unsigned freq = s->freq + 4u;
   run_length_ = init_rl_;
@@ -489,7 +489,7 @@ void PpmdH::update2() {
   update_model();
 }
 
-std::uint16_t& PpmdH::binary_odds(State* only) {
+inline std::uint16_t& PpmdH::binary_odds(State* only) {
   hi_bits_flag_ = high_bits_flag3(found_state_->symbol);
   const unsigned column = prev_success_ + ((run_length_ >> 26) & 0x20) +
                           kNsToBsIndex[suffix(min_context_)->num_stats - 1u] + high_bits_flag4(only->symbol) +

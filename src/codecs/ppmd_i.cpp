@@ -53,10 +53,10 @@ void swap_states(State* a, State* b) { std::swap(*a, *b); }
 
 }  // namespace
 
-PpmdI::Context* PpmdI::context(std::uint32_t r) const { return reinterpret_cast<Context*>(base_ + r); }
-State* PpmdI::stats(const Context* c) const { return reinterpret_cast<State*>(base_ + c->stats); }
-State* PpmdI::one_state(Context* c) { return reinterpret_cast<State*>(&c->summ_freq); }
-PpmdI::Context* PpmdI::suffix(const Context* c) const { return context(c->suffix); }
+inline PpmdI::Context* PpmdI::context(std::uint32_t r) const { return reinterpret_cast<Context*>(base_ + r); }
+inline State* PpmdI::stats(const Context* c) const { return reinterpret_cast<State*>(base_ + c->stats); }
+inline State* PpmdI::one_state(Context* c) { return reinterpret_cast<State*>(&c->summ_freq); }
+inline PpmdI::Context* PpmdI::suffix(const Context* c) const { return context(c->suffix); }
 
 IoResult<std::unique_ptr<PpmdI>> PpmdI::create(std::uint32_t memory_size) {
   auto arena = take_arena(memory_size, kMinMemory, kMaxMemory);
@@ -79,7 +79,7 @@ void PpmdI::restart(unsigned order, Restore restore) {
 
 // ---- the unit allocator ----
 
-void PpmdI::insert_node(void* block, unsigned index) {
+inline void PpmdI::insert_node(void* block, unsigned index) {
   Node* node = static_cast<Node*>(block);
   node->stamp = kEmptyNode;
   node->next = free_list_[index];
@@ -88,7 +88,7 @@ void PpmdI::insert_node(void* block, unsigned index) {
   ++stamps_[index];
 }
 
-void* PpmdI::remove_node(unsigned index) {
+inline void* PpmdI::remove_node(unsigned index) {
   Node* node = reinterpret_cast<Node*>(at(free_list_[index]));
   free_list_[index] = node->next;
   --stamps_[index];
@@ -134,7 +134,7 @@ void PpmdI::glue_free_blocks() {
 
 
 
-PpmdI::Context* PpmdI::alloc_context() { return static_cast<Context*>(alloc_context_unit()); }
+inline PpmdI::Context* PpmdI::alloc_context() { return static_cast<Context*>(alloc_context_unit()); }
 
 void* PpmdI::shrink_units(void* block, unsigned old_nu, unsigned new_nu) {
   const unsigned i0 = units_to_index(old_nu);
@@ -667,7 +667,7 @@ void PpmdI::rescale() {
   found_state_ = stats(mc);
 }
 
-See* PpmdI::make_esc_freq(unsigned num_masked, std::uint32_t& esc_freq) {
+inline See* PpmdI::make_esc_freq(unsigned num_masked, std::uint32_t& esc_freq) {
   const Context* mc = min_context_;
   const unsigned num_stats = mc->num_stats;
   if (num_stats == 0xFF) {
@@ -681,7 +681,7 @@ See* PpmdI::make_esc_freq(unsigned num_masked, std::uint32_t& esc_freq) {
   return see;
 }
 
-void PpmdI::next_context() {
+inline void PpmdI::next_context() {
   Context* c = context(found_state_->successor());
   if (order_fall_ == 0 && reinterpret_cast<std::uint8_t*>(c) >= units_start_) {
     min_context_ = max_context_ = c;
@@ -690,7 +690,7 @@ void PpmdI::next_context() {
   }
 }
 
-void PpmdI::update1() {
+inline void PpmdI::update1() {
   State* s = found_state_;
   const unsigned freq = s->freq + 4u;
   min_context_->summ_freq = static_cast<std::uint16_t>(min_context_->summ_freq + 4);
@@ -703,7 +703,7 @@ void PpmdI::update1() {
   next_context();
 }
 
-void PpmdI::update1_0() {
+inline void PpmdI::update1_0() {
   State* s = found_state_;
   Context* mc = min_context_;
   const unsigned freq = s->freq;
@@ -716,7 +716,7 @@ void PpmdI::update1_0() {
   next_context();
 }
 
-void PpmdI::update2() {
+inline void PpmdI::update2() {
   State* s = found_state_;
   const unsigned freq = s->freq + 4u;
   run_length_ = init_rl_;
