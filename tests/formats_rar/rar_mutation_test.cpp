@@ -62,6 +62,8 @@ constexpr Sample kSamples[] = {
     {"rarfile/rar5-psw.rar", "password"},
     {"libarchive/test_read_format_rar_filter.rar", nullptr},
     {"junrar/solid/rar4-solid.rar", nullptr},
+    {"junrar/audio/BoatModernEnglish-audio-text-unpack20.rar", nullptr},
+    {"junrar/rar20-password-compressed.rar", "password"},
 };
 
 void run_damaged(const std::vector<std::uint8_t>& bytes, const char* password) {

@@ -1,27 +1,299 @@
 #include "formats/rar/rar_legacy.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <optional>
+
+#include "formats/rar/rar_bits.hpp"
+#include "formats/rar/rar_huffman.hpp"
+#include "formats/rar/rar_window.hpp"
+
 namespace brosk::rar {
+namespace {
 
-LegacyCipher legacy_cipher_for(unsigned unpack_version) {
-  return unpack_version < 20 ? LegacyCipher::Rar15 : LegacyCipher::Rar20;
-}
+constexpr unsigned kMain20 = 298, kDist20 = 48, kRep20 = 28, kLevels20 = 19, kAudio20 = 257;
+constexpr std::uint64_t kWindow = 4 << 20;  // the largest dictionary of these versions
+constexpr std::uint64_t kFlushStep = 1 << 20;
 
-struct LegacyCipherReader::State {};
+constexpr std::uint8_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
+                                          24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
+constexpr std::uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+constexpr std::uint32_t kDistBase20[48] = {
+    0,     1,     2,     3,     4,     6,     8,      12,     16,     24,     32,     48,     64,     96,     128,    192,
+    256,   384,   512,   768,   1024,  1536,  2048,   3072,   4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,
+    65536, 98304, 131072, 196608, 262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
+constexpr std::uint8_t kDistBits20[48] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10,
+                                          11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+constexpr std::uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+constexpr std::uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 
-LegacyCipherReader::LegacyCipherReader(Reader& inner, LegacyCipher, std::span<const std::uint8_t>)
-    : inner_(inner), state_(std::make_unique<State>()) {}
-LegacyCipherReader::~LegacyCipherReader() = default;
+RarError damaged_stream() { return RarError::damaged("the compressed data are damaged"); }
 
-IoResult<std::size_t> LegacyCipherReader::read(std::span<std::uint8_t>) {
-  return io_fail(IoErrorKind::Unsupported, "the entry uses an old RAR cipher, which this reader does not decrypt yet");
-}
+// The predictor of one channel of the 2.0 multimedia mode.
+struct AudioChannel {
+  int k[5] = {};
+  int d[4] = {};
+  int last_delta = 0;
+  unsigned dif[11] = {};
+  unsigned count = 0;
+  unsigned last_char = 0;
+};
 
-struct LegacyDecoder::State {};
-LegacyDecoder::LegacyDecoder() : state_(std::make_unique<State>()) {}
+}  // namespace
+
+struct LegacyDecoder::State {
+  LzWindow window;
+  std::uint64_t pos = 0;
+  std::uint64_t stream_start = 0;
+  std::array<std::uint64_t, 4> old_dist{};
+  unsigned old_dist_ptr = 0;
+  std::uint64_t last_dist = 0;
+  std::uint32_t last_length = 0;
+
+  // 2.0
+  bool tables_read = false;
+  bool audio = false;
+  unsigned channels = 1, channel = 0;
+  int channel_delta = 0;
+  std::array<AudioChannel, 4> audio_state{};
+  std::array<std::uint8_t, kAudio20 * 4> old_lengths{};
+  HuffmanTable main, dist, rep, audio_tables[4];
+
+  // The entry being decoded.
+  std::uint64_t file_start = 0, written = 0, limit = 0;
+  Writer* out = nullptr;
+  const CancelToken* token = nullptr;
+
+  void copy(std::uint32_t length, std::uint64_t distance) {
+    window.copy(pos, distance, length, std::min(pos - stream_start, window.size()));
+  }
+  void copy20(std::uint32_t length, std::uint64_t distance) {
+    last_dist = old_dist[old_dist_ptr++ & 3] = distance;
+    last_length = length;
+    copy(length, distance);
+  }
+
+  RarResult<void> flush() {
+    if (token->is_set()) return rar_fail(RarError::cancelled());
+    std::uint64_t to = std::min(pos, file_start + limit);
+    while (written < to) {
+      const std::uint64_t start = written & (window.size() - 1);
+      const std::uint64_t n = std::min(to - written, window.size() - start);
+      auto r = write_all(*out, std::span(window.data() + start, static_cast<std::size_t>(n)));
+      if (!r) return rar_fail(RarError::from_io(r.error()));
+      written += n;
+    }
+    written = std::max(written, pos);
+    return {};
+  }
+
+  std::uint8_t decode_audio(int delta) {
+    AudioChannel& v = audio_state[channel];
+    ++v.count;
+    v.d[3] = v.d[2];
+    v.d[2] = v.d[1];
+    v.d[1] = v.last_delta - v.d[0];
+    v.d[0] = v.last_delta;
+    int predicted = 8 * static_cast<int>(v.last_char) + v.k[0] * v.d[0] + v.k[1] * v.d[1] + v.k[2] * v.d[2] +
+                    v.k[3] * v.d[3] + v.k[4] * channel_delta;
+    predicted = (predicted >> 3) & 0xFF;
+    const unsigned ch = static_cast<unsigned>(predicted - delta);
+    const int d = static_cast<signed char>(delta) * 8;
+    const int refs[5] = {v.d[0], v.d[1], v.d[2], v.d[3], channel_delta};
+    v.dif[0] += static_cast<unsigned>(std::abs(d));
+    for (int i = 0; i < 5; ++i) {
+      v.dif[1 + 2 * i] += static_cast<unsigned>(std::abs(d - refs[i]));
+      v.dif[2 + 2 * i] += static_cast<unsigned>(std::abs(d + refs[i]));
+    }
+    channel_delta = v.last_delta = static_cast<signed char>(ch - v.last_char);
+    v.last_char = ch & 0xFF;
+    if ((v.count & 0x1F) == 0) {
+      unsigned min = v.dif[0], which = 0;
+      v.dif[0] = 0;
+      for (unsigned i = 1; i < 11; ++i) {
+        if (v.dif[i] < min) {
+          min = v.dif[i];
+          which = i;
+        }
+        v.dif[i] = 0;
+      }
+      if (which != 0) {
+        int& k = v.k[(which - 1) / 2];
+        if (which % 2 == 1) {
+          if (k >= -16) --k;
+        } else if (k < 16) {
+          ++k;
+        }
+      }
+    }
+    return static_cast<std::uint8_t>(ch);
+  }
+
+  RarResult<void> read_tables20(BitInput& in) {
+    BROSK_TRY(from_io(in.refill()));
+    const std::uint32_t field = in.peek16();
+    audio = (field & 0x8000) != 0;
+    if (!(field & 0x4000)) old_lengths.fill(0);
+    in.skip(2);
+    unsigned size;
+    if (audio) {
+      channels = ((field >> 12) & 3) + 1;
+      if (channel >= channels) channel = 0;
+      in.skip(2);
+      size = kAudio20 * channels;
+    } else {
+      size = kMain20 + kDist20 + kRep20;
+    }
+    std::uint8_t level_lengths[kLevels20];
+    for (auto& l : level_lengths) l = static_cast<std::uint8_t>(in.bits(4));
+    HuffmanTable levels;
+    levels.build(level_lengths);
+    std::array<std::uint8_t, kAudio20 * 4> lengths{};
+    for (unsigned i = 0; i < size;) {
+      if (in.needs_refill()) BROSK_TRY(from_io(in.refill()));
+      if (in.overrun()) return rar_fail(damaged_stream());
+      const unsigned sym = levels.decode(in);
+      if (sym < 16) {
+        lengths[i] = static_cast<std::uint8_t>((sym + old_lengths[i]) & 0xF);
+        ++i;
+      } else if (sym == 16) {
+        const unsigned n = in.bits(2) + 3;
+        if (i == 0) return rar_fail(damaged_stream());
+        for (unsigned k = 0; k < n && i < size; ++k, ++i) lengths[i] = lengths[i - 1];
+      } else {
+        const unsigned n = sym == 17 ? in.bits(3) + 3 : in.bits(7) + 11;
+        for (unsigned k = 0; k < n && i < size; ++k) lengths[i++] = 0;
+      }
+    }
+    if (in.overrun()) return rar_fail(damaged_stream());
+    tables_read = true;
+    if (audio) {
+      for (unsigned c = 0; c < channels; ++c) audio_tables[c].build(std::span(lengths.data() + c * kAudio20, kAudio20));
+    } else {
+      main.build(std::span(lengths.data(), kMain20));
+      dist.build(std::span(lengths.data() + kMain20, kDist20));
+      rep.build(std::span(lengths.data() + kMain20 + kDist20, kRep20));
+    }
+    std::copy(lengths.begin(), lengths.begin() + size, old_lengths.begin());
+    return {};
+  }
+
+  RarResult<void> unpack20(BitInput& in, bool solid) {
+    if (!solid) {
+      tables_read = false;
+      audio = false;
+      channel_delta = 0;
+      channel = 0;
+      channels = 1;
+      audio_state = {};
+      old_lengths.fill(0);
+    }
+    if (!solid || !tables_read) BROSK_TRY(read_tables20(in));
+    const std::uint64_t end = file_start + limit;
+    while (pos < end) {
+      if (in.needs_refill()) BROSK_TRY(from_io(in.refill()));
+      if (in.overrun()) return rar_damaged("the compressed data end before the entry's size");
+      if (pos - written >= kFlushStep) BROSK_TRY(flush());
+      if (audio) {
+        const unsigned sym = audio_tables[channel].decode(in);
+        if (sym == 256) {
+          BROSK_TRY(read_tables20(in));
+          continue;
+        }
+        window.put(pos, decode_audio(static_cast<int>(sym)));
+        if (++channel == channels) channel = 0;
+        continue;
+      }
+      const unsigned sym = main.decode(in);
+      if (sym < 256) {
+        window.put(pos, static_cast<std::uint8_t>(sym));
+        continue;
+      }
+      if (sym > 269) {
+        const unsigned ls = sym - 270;
+        std::uint32_t length = kLengthBase[ls] + 3 + in.bits(kLengthBits[ls]);
+        const unsigned ds = dist.decode(in);
+        if (ds >= kDist20) return rar_fail(damaged_stream());
+        const std::uint64_t distance = kDistBase20[ds] + 1 + in.bits(kDistBits20[ds]);
+        if (distance >= 0x2000) {
+          ++length;
+          if (distance >= 0x40000) ++length;
+        }
+        copy20(length, distance);
+        continue;
+      }
+      if (sym == 269) {
+        BROSK_TRY(read_tables20(in));
+        continue;
+      }
+      if (sym == 256) {
+        copy20(last_length, last_dist);
+        continue;
+      }
+      if (sym < 261) {
+        const std::uint64_t distance = old_dist[(old_dist_ptr - (sym - 256)) & 3];
+        const unsigned ls = rep.decode(in);
+        if (ls >= 28) return rar_fail(damaged_stream());
+        std::uint32_t length = kLengthBase[ls] + 2 + in.bits(kLengthBits[ls]);
+        if (distance >= 0x101) {
+          ++length;
+          if (distance >= 0x2000) {
+            ++length;
+            if (distance >= 0x40000) ++length;
+          }
+        }
+        copy20(length, distance);
+        continue;
+      }
+      const unsigned ss = sym - 261;
+      copy20(2, kShortBase[ss] + 1 + in.bits(kShortBits[ss]));
+    }
+    // A table change may follow the last symbol; the next solid entry starts with it.
+    if (in.needs_refill()) BROSK_TRY(from_io(in.refill()));
+    if (!in.at_end()) {
+      if (audio) {
+        if (audio_tables[channel].decode(in) == 256 && !in.overrun()) BROSK_TRY(read_tables20(in));
+      } else if (main.decode(in) == 269 && !in.overrun()) {
+        BROSK_TRY(read_tables20(in));
+      }
+    }
+    return {};
+  }
+};
+
+LegacyDecoder::LegacyDecoder() = default;
 LegacyDecoder::~LegacyDecoder() = default;
 
-RarResult<void> LegacyDecoder::decode(Reader&, std::uint64_t, unsigned, bool, Writer&, const CancelToken&) {
-  return rar_damaged("the entry uses RAR 1.5 or 2.0 compression, which this reader does not decode yet");
+RarResult<void> LegacyDecoder::decode(Reader& packed, std::uint64_t unpacked_size, unsigned version, bool solid,
+                                      Writer& out, const CancelToken& token) {
+  if (!state_) {
+    auto window = LzWindow::create(kWindow);
+    if (!window) return std::unexpected(window.error());
+    state_ = std::make_unique<State>();
+    state_->window = std::move(*window);
+  }
+  State& s = *state_;
+  if (!solid) {
+    s.old_dist.fill(0);
+    s.old_dist_ptr = 0;
+    s.last_dist = 0;
+    s.last_length = 0;
+    s.stream_start = s.pos;
+  }
+  s.file_start = s.written = s.pos;
+  s.limit = unpacked_size;
+  s.out = &out;
+  s.token = &token;
+  BitInput in(packed);
+  BROSK_TRY(from_io(in.refill()));
+  if (version != 20 && version != 26)
+    return rar_damaged("the entry uses RAR 1.5 compression, which this reader does not decode yet");
+  BROSK_TRY(s.unpack20(in, solid));
+  BROSK_TRY(s.flush());
+  // Output past the entry's size (a match running over its end) is kept in the window only.
+  s.written = s.pos;
+  return {};
 }
 
 }  // namespace brosk::rar

@@ -1,0 +1,62 @@
+// The RAR 2.0 decoder (with its multimedia audio mode) and the ciphers of RAR 1.5 and 2.0, on corpus
+// archives made by the DOS archivers of those versions; expected contents from the corpus notes (the
+// source WAV, the SECRET.TXT digest) and unar.
+#include <gtest/gtest.h>
+
+#include "rar_test_helpers.hpp"
+
+namespace brosk::test {
+namespace {
+
+struct Case {
+  const char* file;
+  const char* password;
+  const char* listing;
+};
+
+constexpr const char* kSecret = "bccf5bf71553a55e27eb6346985bc0a05bece7992190b4abc37fe2cae4c3f9b8";
+constexpr const char* kWav = "fec87ebeeee9d910987154a55fa0094fb950f2d1795664522934d90fb3f32939";
+
+constexpr Case kGood[] = {
+    {"junrar/audio/BoatModernEnglish-regular-unpack20.rar", nullptr, kWav},
+    {"junrar/audio/BoatModernEnglish-audio-text-unpack20.rar", nullptr, kWav},  // audio mode
+    {"rarfile/rar2-unix-owner.rar", nullptr, "e4ce3af50765615921b482fe6115cf1c3f5f33aa3660ce91f401600d7e59847a"},
+    {"sharpcompress/Archives/Rar2.rar", nullptr, "58fa29a9b1971f9f2bf0511adad08301e57411b6302e5f69eca7ebb5e6203d10"},
+    {"junrar/rar20-password-compressed.rar", "password", kSecret},
+    {"junrar/rar20-password-stored.rar", "password", kSecret},  // 2.0 block cipher, padded to 16 bytes
+    {"junrar/rar15-password-stored.rar", "password", kSecret},  // 1.5 stream cipher
+    {"rarfile/rar202-comment-psw.rar", "password", "e9514b33e75bc92f7c154830724b5b451c3578da27f856b94a7a073d3e1d0f78"},
+};
+
+TEST(RarLegacy, ArchivesExtractToTheirKnownContents) {
+  BROSK_REQUIRE_RAR_CORPUS();
+  for (const Case& c : kGood) {
+    SCOPED_TRACE(c.file);
+    const RarRun run = run_rar_file(rar_corpus() / c.file, c.password ? std::optional<std::string>(c.password) : std::nullopt);
+    ASSERT_FALSE(run.open_error) << run.open_error->display();
+    ASSERT_FALSE(run.error) << run.error->display();
+    std::string listing = run.listing;
+    std::replace(listing.begin(), listing.end(), '\\', '/');
+    EXPECT_EQ(sha256_hex(listing), c.listing) << listing;
+  }
+}
+
+// These ciphers have no check value: a wrong password shows in the CRC after decoding, or as damage.
+TEST(RarLegacy, WrongOrMissingPasswordOfOldCiphers) {
+  BROSK_REQUIRE_RAR_CORPUS();
+  for (const char* file : {"junrar/rar20-password-compressed.rar", "junrar/rar20-password-stored.rar",
+                           "junrar/rar15-password-stored.rar"}) {
+    SCOPED_TRACE(file);
+    const RarRun wrong = run_rar_file(rar_corpus() / file, std::string("wrong"));
+    ASSERT_TRUE(wrong.error);
+    EXPECT_TRUE(wrong.error->category() == rar::RarErrorCategory::ChecksumMismatch ||
+                wrong.error->category() == rar::RarErrorCategory::WrongPassword)
+        << wrong.error->display();
+    const RarRun none = run_rar_file(rar_corpus() / file);
+    ASSERT_TRUE(none.error);
+    EXPECT_EQ(none.error->category(), rar::RarErrorCategory::PasswordRequired);
+  }
+}
+
+}  // namespace
+}  // namespace brosk::test
