@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "core/file_time.hpp"
 #include "core/io.hpp"
@@ -19,6 +21,9 @@
 namespace brosk::shell {
 
 namespace {
+
+// Past this many bytes the paths go through a list file.
+constexpr std::size_t longest_argument_selection = 30000;
 
 bool fits_one_line(const std::string& path) {
   return path.find('\n') == std::string::npos && (path.empty() || path.back() != '\r');
@@ -51,13 +56,13 @@ IoResult<std::filesystem::path> write_list_file(const std::vector<std::string>& 
   return path;
 }
 
-}  // namespace
-
 bool selection_needs_list_file(const std::vector<std::string>& paths) {
   std::size_t total = 0;
   for (const std::string& path : paths) total += path.size() + 3;
   return total > longest_argument_selection && std::all_of(paths.begin(), paths.end(), fits_one_line);
 }
+
+}  // namespace
 
 void hand_over(std::string_view verb, com::IShellItemArray* items) {
   const std::vector<std::string> paths = selected_paths(items);
