@@ -2,7 +2,7 @@
 // cannot be made on this machine, so the workloads repeat archives of the shared corpus that all three
 // read: (a) a set of small and medium RAR 5 archives (stored, compressed, solid, filters, BLAKE2),
 // extracted as a batch; (b) the larger samples (a 40 MiB entry through a 32 MiB dictionary, a solid
-// archive, a 64 MiB entry). Each tool runs as its own process (ours re-runs this program in its
+// archive, a 64 MiB entry); (c) the largest RAR 1.5-4.x samples. Each tool runs as its own process (ours re-runs this program in its
 // extract mode, which calls the RAR branch), into a fresh folder. Prints median wall times and each
 // peer's time over ours.
 //
@@ -105,17 +105,27 @@ int main(int argc, char** argv) {
       "sharpcompress/Archives/Large/Large.rar",
       "junrar/rar5unpack/m3-solid-128k.rar",
   };
+  const std::vector<std::string> rar4 = {
+      "libarchive/test_read_format_rar_ppmd_lzss_conversion.rar",  // PPMd and LZ blocks, 241 MB out
+      "libarchive/test_read_format_rar_binary_data.rar",
+      "sharpcompress/Archives/Rar.Audio_program.rar",  // the audio filter
+      "libarchive/test_read_format_rar_filter.rar",
+  };
   struct Workload {
     const char* title;
     std::vector<fs::path> archives;
   };
-  std::vector<Workload> workloads(2);
+  std::vector<Workload> workloads(3);
   workloads[0].title = "(a) 12 corpus RAR 5 archives x 10";
   for (int k = 0; k < 10; ++k)
     for (const auto& s : small) workloads[0].archives.push_back(corpus / s);
   workloads[1].title = "(b) larger samples (40 MiB, 64 MiB, solid) x 4";
   for (int k = 0; k < 4; ++k)
     for (const auto& s : large) workloads[1].archives.push_back(corpus / s);
+
+  workloads[2].title = "(c) the largest RAR 1.5-4.x samples (PPMd, LZ, filters) x 2";
+  for (int k = 0; k < 2; ++k)
+    for (const auto& s : rar4) workloads[2].archives.push_back(corpus / s);
 
   const fs::path scratch = fs::temp_directory_path() / fmt::format("brosk-bench-rar-{}", getpid());
   const std::vector<std::string> self = {fs::canonical("/proc/self/exe").string()};
