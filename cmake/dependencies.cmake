@@ -14,6 +14,20 @@ pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 # The file manager's extension interface, for the shell library and its host test.
 pkg_check_modules(NAUTILUS REQUIRED IMPORTED_TARGET libnautilus-extension-4)
 
+# The windowed program: the toolkit (with its FreeType rasteriser and window-shell backends), GLFW with
+# OpenGL, SDL2, fonts, the desktop's settings bus, X11 for the window chrome, ICU for character classes.
+find_package(OpenGL REQUIRED)
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
+pkg_check_modules(GLFW REQUIRED IMPORTED_TARGET glfw3)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
+add_library(brosk_imgui INTERFACE)
+target_link_libraries(brosk_imgui INTERFACE PkgConfig::IMGUI PkgConfig::FREETYPE ${CMAKE_DL_LIBS})
+
 # Test and benchmark oracles only; never linked into the program.
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)

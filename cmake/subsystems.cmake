@@ -35,6 +35,8 @@ if(NOT BROSK_FILE_MANAGER_EXTENSION_DIR)
   set(BROSK_FILE_MANAGER_EXTENSION_DIR "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/nautilus/extensions-4")
 endif()
 target_compile_definitions(brosk_platform PRIVATE BROSK_FILE_MANAGER_EXTENSION_DIR="${BROSK_FILE_MANAGER_EXTENSION_DIR}")
+brosk_subsystem(platform/desktop DEPS core platform
+                LIBS PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::GIO PkgConfig::X11)
 brosk_subsystem(locales DEPS core platform)
 brosk_subsystem(core/progress DEPS core locales)
 brosk_subsystem(volumes DEPS core platform locales core/progress)
@@ -53,6 +55,13 @@ brosk_subsystem(deflate DEPS core platform core/progress LIBS ZLIB::ZLIB)
 brosk_subsystem(zipwrite DEPS core platform locales core/progress volumes actions deflate LIBS OpenSSL::Crypto)
 brosk_subsystem(archive DEPS core platform locales core/progress volumes actions deflate zipwrite crypto)
 brosk_subsystem(integration DEPS core platform locales)
+# The program: command line, look (theme, fonts, title bar), widgets, and the window with its screens.
+brosk_subsystem(bin/brosk/startup DEPS core platform locales LIBS PkgConfig::ICU)
+brosk_subsystem(bin/brosk/look DEPS core platform platform/desktop locales LIBS brosk_imgui)
+brosk_subsystem(bin/brosk/widgets DEPS core platform locales bin/brosk/look LIBS brosk_imgui PkgConfig::ICU)
+brosk_subsystem(bin/brosk/app DEPS core platform platform/desktop locales core/progress actions archive
+                bin/brosk/startup bin/brosk/look bin/brosk/widgets
+                LIBS brosk_imgui PkgConfig::GLFW PkgConfig::SDL2 PkgConfig::X11 OpenGL::GL)
 
 add_library(brosk_all INTERFACE)
 target_link_libraries(brosk_all INTERFACE ${BROSK_LIBRARIES})

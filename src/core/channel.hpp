@@ -150,6 +150,14 @@ class Receiver {
     return take(lock);
   }
 
+  // True once every sender is gone and nothing is queued: the stream has ended (also for a closed
+  // receiver). Never waits.
+  bool ended() const {
+    if (!state_) return true;
+    std::lock_guard lock(state_->mutex);
+    return state_->senders == 0 && state_->items.empty();
+  }
+
   // Gives up the receiving end (the destructor does it too): queued items are destroyed and every
   // sender, waiting or not, fails from now on.
   void close() {

@@ -1,0 +1,30 @@
+#include "bin/brosk/app/frame_loop.hpp"
+
+#include <chrono>
+
+#include "bin/brosk/app/frame.hpp"
+
+namespace brosk {
+
+void run_frame_loop(App& app, ShellDriver& driver, ShellControl& control) {
+  using Clock = RedrawHandle::Clock;
+  bool draw = true;
+  for (;;) {
+    if (draw) {
+      control.new_frame();
+      driver.begin_frame();
+      app_update(app, control);
+      driver.end_frame();
+      if (control.window_ends()) return;
+    }
+    std::optional<double> timeout;
+    if (const auto due = app.redraw.next_due())
+      timeout = std::max(0.0, std::chrono::duration<double>(*due - Clock::now()).count());
+    const bool input = driver.wait_events(timeout);
+    const bool due = app.redraw.take_due(Clock::now()).has_value();
+    if (input) app.redraw.request_after(std::chrono::milliseconds(16));
+    draw = input || due;
+  }
+}
+
+}  // namespace brosk
