@@ -1,0 +1,74 @@
+// A virtual display for one test, the program running on it, and what the test reads from its windows.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brosk::test {
+
+// Xvfb on a free display number, 1280 × 1024, 24 bits; stopped when the object goes.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  bool ready() const { return display_ != nullptr; }
+  const std::string& name() const { return name_; }
+  void* display() const { return display_; }
+
+ private:
+  pid_t server_ = -1;
+  std::string name_;
+  void* display_ = nullptr;  // the test's own connection
+};
+
+// The program started with arguments and extra environment; killed when the object goes if it still runs.
+class ProgramRun {
+ public:
+  ProgramRun(const std::vector<std::string>& args, const std::map<std::string, std::optional<std::string>>& env);
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+  // The exit code once it has ended within the time, or nothing (it still runs).
+  std::optional<int> wait(std::chrono::milliseconds limit);
+  // What it wrote to standard error so far (complete once it has ended).
+  std::string error_output() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> exit_code_;
+  std::filesystem::path error_file_;
+};
+
+struct WindowInfo {
+  std::uint64_t id = 0;
+  std::string title;
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The first top-level window whose title contains `title`, waited for up to the limit.
+std::optional<WindowInfo> find_window(void* display, const std::string& title, std::chrono::milliseconds limit);
+// A text property of the window (UTF-8), or nothing.
+std::optional<std::string> text_property(void* display, std::uint64_t window, const std::string& name);
+// The window's minimum and maximum size hints, when it gave both.
+std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> size_limits(void* display, std::uint64_t window);
+// The colour of one pixel of the window, red in the high byte (0xRRGGBB).
+std::uint32_t pixel(void* display, std::uint64_t window, int x, int y);
+// Waits until the pixel has the colour (the window may still be drawing its first frames).
+bool wait_for_pixel(void* display, std::uint64_t window, int x, int y, std::uint32_t rgb, std::chrono::milliseconds limit);
+// The window manager's close request (WM_DELETE_WINDOW), as a close button sends it.
+void request_close(void* display, std::uint64_t window);
+// A key pressed on the window through xdotool.
+void press_key(const std::string& display_name, std::uint64_t window, const std::string& key);
+// Saves a PNG of the window when BROSK_SCREENSHOTS names a folder (for looking at, never compared).
+void save_screenshot(const std::string& display_name, std::uint64_t window, const std::string& name);
+
+}  // namespace brosk::test
