@@ -25,8 +25,10 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc)
+# The toolkit's static library needs FreeType after it on every link line; a plain flag is never merged
+# with an earlier mention of the library.
 add_library(brosk_imgui INTERFACE)
-target_link_libraries(brosk_imgui INTERFACE PkgConfig::IMGUI PkgConfig::FREETYPE ${CMAKE_DL_LIBS})
+target_link_libraries(brosk_imgui INTERFACE PkgConfig::IMGUI -lfreetype ${CMAKE_DL_LIBS})
 
 # Test and benchmark oracles only; never linked into the program.
 find_package(GTest REQUIRED)

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "bin/brosk/app/frame.hpp"
+#include "bin/brosk/widgets/animation.hpp"
 
 namespace brosk {
 
@@ -16,6 +17,7 @@ void run_frame_loop(App& app, ShellDriver& driver, ShellControl& control) {
       app_update(app, control);
       driver.end_frame();
       if (control.window_ends()) return;
+      if (take_animation_frame_request()) app.redraw.request_after(std::chrono::milliseconds(16));
     }
     std::optional<double> timeout;
     if (const auto due = app.redraw.next_due())

@@ -23,9 +23,9 @@ constexpr BakedFont baked[] = {
     {FontFamily::Icons, 20.0f},        {FontFamily::Icons, 21.0f},
 };
 
-// Latin with Latin-1 and Extended-A, Cyrillic, general punctuation, the euro and numero signs, arrows and
+// Latin with Latin-1 and Extended-A, the modifier apostrophe, Cyrillic, general punctuation, the euro and numero signs, arrows and
 // the replacement character.
-constexpr ImWchar text_ranges[] = {0x0020, 0x017F, 0x0400, 0x04FF, 0x2010, 0x205E, 0x20AC, 0x20AC,
+constexpr ImWchar text_ranges[] = {0x0020, 0x017F, 0x02BC, 0x02BC, 0x0400, 0x04FF, 0x2010, 0x205E, 0x20AC, 0x20AC,
                                    0x2116, 0x2116, 0x2190, 0x21FF, 0xFFFD, 0xFFFD, 0};
 
 struct FontStore {
