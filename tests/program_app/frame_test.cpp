@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "bin/brosk/app/frame.hpp"
+#include "bin/brosk/app/frame_loop.hpp"
 #include "bin/brosk/app/job_window.hpp"
 
 namespace brosk {
@@ -204,6 +205,38 @@ TEST_F(FrameTest, AnswerRestartsTheElapsedTimeAndShowsProgressEvenWithoutAJob) {
   send_answer(app, SecretText("pw"));
   EXPECT_TRUE(std::holds_alternative<ProgressScreen>(app.screen));
   EXPECT_GE(app.started, before);
+}
+
+}  // namespace
+}  // namespace brosk
+
+namespace brosk {
+namespace {
+
+TEST(KeyTaps, ATapBetweenTwoFramesIsDownForOneFrame) {
+  bool keys[8] = {};
+  KeyTaps taps;
+  // Pressed and released before the frame: the shell already reports it up.
+  taps.pressed(3);
+  taps.released(3);
+  taps.before_new_frame(keys, 8);
+  EXPECT_TRUE(keys[3]);
+  taps.before_new_frame(keys, 8);
+  EXPECT_FALSE(keys[3]);
+  // Tapped, then pressed again and held: down after the tap's frame too.
+  taps.pressed(5);
+  taps.released(5);
+  taps.before_new_frame(keys, 8);
+  taps.pressed(5);
+  keys[5] = true;  // the shell's own state of the held key
+  taps.before_new_frame(keys, 8);
+  EXPECT_TRUE(keys[5]);
+  taps.before_new_frame(keys, 8);
+  EXPECT_TRUE(keys[5]);
+  // Keys outside the table are ignored.
+  taps.pressed(-1);
+  taps.pressed(99);
+  taps.before_new_frame(keys, 8);
 }
 
 }  // namespace

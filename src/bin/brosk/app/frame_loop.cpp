@@ -7,6 +7,19 @@
 
 namespace brosk {
 
+void KeyTaps::before_new_frame(bool* keys_down, int key_count) {
+  // Last frame's taps go back to the key's real state.
+  for (const int key : forced_)
+    if (key >= 0 && key < key_count) keys_down[key] = held_.count(key) > 0;
+  forced_.clear();
+  for (const int key : presses_) {
+    if (key < 0 || key >= key_count || keys_down[key]) continue;
+    keys_down[key] = true;
+    forced_.push_back(key);
+  }
+  presses_.clear();
+}
+
 void run_frame_loop(App& app, ShellDriver& driver, ShellControl& control) {
   using Clock = RedrawHandle::Clock;
   bool draw = true;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <optional>
+#include <set>
+#include <vector>
 
 #include "bin/brosk/app/app.hpp"
 
@@ -22,6 +24,24 @@ class ShellDriver {
   // The toolkit's frame around the App's frame, and showing it.
   virtual void begin_frame() = 0;
   virtual void end_frame() = 0;
+};
+
+// Keeps a key that was pressed and released between two frames down for one frame, so that the toolkit
+// (which reads the keys' state once a frame) sees every tap, even when a slow frame let both events
+// arrive together. The shells tell it the presses and call it before the toolkit's frame starts.
+class KeyTaps {
+ public:
+  void pressed(int key) {
+    presses_.push_back(key);
+    held_.insert(key);
+  }
+  void released(int key) { held_.erase(key); }
+  void before_new_frame(bool* keys_down, int key_count);
+
+ private:
+  std::vector<int> presses_;
+  std::vector<int> forced_;
+  std::set<int> held_;
 };
 
 // The WindowControl the App sees for one shell.

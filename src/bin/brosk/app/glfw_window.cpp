@@ -35,7 +35,11 @@ class GlfwDriver final : public ShellDriver {
   explicit GlfwDriver(GLFWwindow* window) : window_(window) {
     glfwSetWindowUserPointer(window, this);
     // Installed before the toolkit's own callbacks, which chain to these.
-    glfwSetKeyCallback(window, [](GLFWwindow* w, int, int, int, int) { of(w)->input_ = true; });
+    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int) {
+      of(w)->input_ = true;
+      if (action == GLFW_PRESS) of(w)->taps_.pressed(key);
+      if (action == GLFW_RELEASE) of(w)->taps_.released(key);
+    });
     glfwSetCharCallback(window, [](GLFWwindow* w, unsigned) { of(w)->input_ = true; });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { of(w)->input_ = true; });
     glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { of(w)->input_ = true; });
@@ -63,6 +67,8 @@ class GlfwDriver final : public ShellDriver {
   void begin_frame() override {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    taps_.before_new_frame(io.KeysDown, IM_ARRAYSIZE(io.KeysDown));
     ImGui::NewFrame();
   }
   void end_frame() override {
@@ -81,6 +87,7 @@ class GlfwDriver final : public ShellDriver {
   static GlfwDriver* of(GLFWwindow* window) { return static_cast<GlfwDriver*>(glfwGetWindowUserPointer(window)); }
   GLFWwindow* window_;
   bool input_ = true;
+  KeyTaps taps_;
 };
 
 std::optional<TextureId> make_gl_texture(const std::uint8_t* pixels, int width, int height) {

@@ -39,6 +39,8 @@ class SdlDriver final : public ShellDriver {
   void focus() override { SDL_RaiseWindow(window_); }
   void begin_frame() override {
     ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    taps_.before_new_frame(io.KeysDown, IM_ARRAYSIZE(io.KeysDown));
     ImGui::NewFrame();
   }
   void end_frame() override {
@@ -57,6 +59,8 @@ class SdlDriver final : public ShellDriver {
   bool take(const SDL_Event& event) {
     if (event.type == wake_event_) return false;
     ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type == SDL_KEYDOWN && event.key.repeat == 0) taps_.pressed(event.key.keysym.scancode);
+    if (event.type == SDL_KEYUP) taps_.released(event.key.keysym.scancode);
     if (event.type == SDL_QUIT ||
         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
       close_requested_ = true;
@@ -68,6 +72,7 @@ class SdlDriver final : public ShellDriver {
   SdlPainter& painter_;
   std::uint32_t wake_event_;
   bool close_requested_ = false;
+  KeyTaps taps_;
 };
 
 std::optional<NativeWindow> native_window(SDL_Window* window) {
