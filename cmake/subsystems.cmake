@@ -46,6 +46,7 @@ brosk_subsystem(crypto DEPS core platform locales core/progress volumes argon2id
 brosk_subsystem(actions DEPS core platform locales core/progress volumes zipread crypto LIBS ${CODECS})
 brosk_subsystem(formats/tar DEPS core)
 brosk_subsystem(formats DEPS core platform locales core/progress volumes actions LIBS PkgConfig::LIBARCHIVE)
+brosk_subsystem(formats/sevenzip DEPS core platform locales core/progress volumes actions formats zipread codecs LIBS ZLIB::ZLIB OpenSSL::Crypto fmt::fmt)
 brosk_subsystem(formats/rar DEPS core platform locales core/progress volumes codecs actions formats LIBS ZLIB::ZLIB OpenSSL::Crypto)
 brosk_subsystem(iso9660 DEPS core platform locales core/progress volumes actions formats)
 brosk_subsystem(sevenzip DEPS core platform locales core/progress volumes actions formats)

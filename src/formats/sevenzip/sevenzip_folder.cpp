@@ -1,0 +1,190 @@
+#include "formats/sevenzip/sevenzip_folder.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "actions/stream_decoder.hpp"
+#include "codecs/bcj2.hpp"
+#include "codecs/block_filters.hpp"
+#include "codecs/brotli_7z.hpp"
+#include "codecs/lzma_raw.hpp"
+#include "codecs/ppmd_decoder.hpp"
+#include "formats/sevenzip/sevenzip_aes.hpp"
+#include "zipread/deflate64.hpp"
+#include "zipread/zip_methods.hpp"
+
+namespace brosk::sevenzip {
+namespace {
+
+enum Method : std::uint64_t {
+  kCopy = 0x00,
+  kDelta = 0x03,
+  kArm64 = 0x0A,
+  kRiscv = 0x0B,
+  kLzma2 = 0x21,
+  kSwap2 = 0x020302,
+  kSwap4 = 0x020304,
+  kLzma = 0x030101,
+  kX86 = 0x03030103,
+  kBcj2 = 0x0303011B,
+  kPowerPc = 0x03030205,
+  kIa64 = 0x03030401,
+  kArm = 0x03030501,
+  kArmThumb = 0x03030701,
+  kSparc = 0x03030805,
+  kPpmd = 0x030401,
+  kDeflate = 0x040108,
+  kDeflate64 = 0x040109,
+  kBzip2 = 0x040202,
+  kZstd = 0x04F71101,
+  kBrotli = 0x04F71102,
+  kLz4 = 0x04F71104,
+  kAes = 0x06F10701,
+};
+
+std::uint64_t method_of(const Coder& c) {
+  std::uint64_t id = 0;
+  for (const std::uint8_t b : c.id) id = (id << 8) | b;
+  return c.id.size() > 8 ? UINT64_MAX : id;
+}
+
+// One pack stream: [offset, offset + size) of the archive.
+class PackStreamReader final : public Reader {
+ public:
+  PackStreamReader(SeekReader& archive, std::uint64_t offset, std::uint64_t size)
+      : archive_(archive), pos_(offset), end_(offset + size) {}
+  IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
+    if (buf.empty() || pos_ == end_) return 0;
+    if (archive_.position() != pos_) BROSK_TRY(archive_.seek(pos_));
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), end_ - pos_));
+    auto n = archive_.read(buf.first(want));
+    if (!n) return n;
+    if (*n == 0) return io_fail(IoErrorKind::UnexpectedEof, "the archive ends inside its data");
+    pos_ += *n;
+    return *n;
+  }
+
+ private:
+  SeekReader& archive_;
+  std::uint64_t pos_;
+  std::uint64_t end_;
+};
+
+SevenZipError from_io(const IoError& e) {
+  if (e.kind() == IoErrorKind::Unsupported || e.kind() == IoErrorKind::InvalidData) return SevenZipError::other(e.message());
+  return SevenZipError::io(e);
+}
+
+template <class T>
+SevenZipResult<std::unique_ptr<Reader>> lift(IoResult<std::unique_ptr<T>> r) {
+  if (!r) return std::unexpected(from_io(r.error()));
+  return std::unique_ptr<Reader>(std::move(*r));
+}
+
+SevenZipResult<std::unique_ptr<Reader>> make_coder(const Coder& coder, std::vector<std::unique_ptr<Reader>> in,
+                                                   std::uint64_t size, FolderKeys& keys, const DecodeLimits& limits) {
+  const std::uint64_t method = method_of(coder);
+  const auto& props = coder.properties;
+  const std::size_t wanted_inputs = method == kBcj2 ? 4 : 1;
+  if (in.size() != wanted_inputs) return std::unexpected(SevenZipError::other("damaged header (coder streams)"));
+  std::unique_ptr<Reader> src = std::move(in[0]);
+  switch (method) {
+    case kCopy: return src;
+    case kLzma: return lift(make_lzma_decoder(std::move(src), props, size, limits.dictionary));
+    case kLzma2: return lift(make_lzma2_decoder(std::move(src), props, size, limits.dictionary));
+    case kX86: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::X86, props));
+    case kPowerPc: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::PowerPc, props));
+    case kIa64: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Ia64, props));
+    case kArm: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Arm, props));
+    case kArmThumb: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::ArmThumb, props));
+    case kArm64: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Arm64, props));
+    case kSparc: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Sparc, props));
+    case kDelta: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Delta, props));
+    case kRiscv: {
+      if (!props.empty() && props.size() != 4) return std::unexpected(SevenZipError::other("unsupported RISC-V properties"));
+      const std::uint32_t start = props.empty() ? 0 : props[0] | (props[1] << 8) | (props[2] << 16) |
+                                                          (static_cast<std::uint32_t>(props[3]) << 24);
+      return make_riscv_decoder(std::move(src), start);
+    }
+    case kSwap2: return make_swap2_decoder(std::move(src));
+    case kSwap4: return make_swap4_decoder(std::move(src));
+    case kBcj2:
+      return make_bcj2_decoder({std::move(src), std::move(in[1]), std::move(in[2]), std::move(in[3])}, size);
+    case kPpmd: return lift(make_ppmd7z_decoder(std::move(src), props, size, limits.model_memory));
+    case kDeflate: {
+      auto r = open_method_decoder(8, std::move(src), ZipEntry{});
+      if (!r) return std::unexpected(SevenZipError::other("cannot start the Deflate decoder"));
+      return std::move(*r);
+    }
+    case kDeflate64: return std::unique_ptr<Reader>(std::make_unique<Deflate64Reader>(std::move(src)));
+    case kBzip2: return lift(open_stream_decoder(StreamKind::Bzip2, std::move(src)));
+    case kZstd: return lift(open_stream_decoder(StreamKind::Zstd, std::move(src)));
+    case kLz4: return lift(open_stream_decoder(StreamKind::Lz4, std::move(src)));
+    case kBrotli: return make_brotli_7z_decoder(std::move(src));
+    case kAes: {
+      if (!keys.has_password()) return std::unexpected(SevenZipError::password_required());
+      auto params = parse_aes_properties(props);
+      if (!params) return std::unexpected(std::move(params).error());
+      return lift(make_aes_decoder(std::move(src), keys.key_for(*params), params->iv));
+    }
+    default: break;
+  }
+  std::string id;
+  for (const std::uint8_t b : coder.id) id += fmt::format("{:02X}", b);
+  return std::unexpected(SevenZipError::other(fmt::format("unsupported method {}", id.empty() ? "00" : id)));
+}
+
+struct Builder {
+  SeekReader& archive;
+  const StreamsInfo& streams;
+  const Folder& folder;
+  FolderKeys& keys;
+  const DecodeLimits& limits;
+
+  SevenZipResult<std::unique_ptr<Reader>> coder_output(std::uint32_t c) {
+    const std::uint32_t first = folder.first_input(c);
+    std::vector<std::unique_ptr<Reader>> inputs;
+    for (std::uint32_t k = 0; k < folder.coders[c].inputs; ++k) {
+      const std::uint32_t input = first + k;
+      const std::uint32_t source = folder.input_source[input];
+      if (source != Folder::kPacked) {
+        auto r = coder_output(source);
+        if (!r) return r;
+        inputs.push_back(std::move(*r));
+        continue;
+      }
+      std::size_t j = 0;
+      while (folder.packed_inputs[j] != input) ++j;  // the parser checked that every unbound input has one
+      const std::size_t pack = folder.first_pack_stream + j;
+      inputs.push_back(std::make_unique<PackStreamReader>(archive, streams.pack_offsets[pack], streams.pack_sizes[pack]));
+    }
+    return make_coder(folder.coders[c], std::move(inputs), folder.unpack_sizes[c], keys, limits);
+  }
+};
+
+}  // namespace
+
+std::span<const std::uint8_t> FolderKeys::key_for(const AesParams& params) {
+  for (const Derived& d : derived_) {
+    if (d.cycles_power == params.cycles_power && d.salt == params.salt) return d.key.span();
+  }
+  derived_.push_back({params.cycles_power, params.salt, derive_aes_key(params, password_.span())});
+  return derived_.back().key.span();
+}
+
+bool folder_is_encrypted(const Folder& folder) {
+  for (const Coder& c : folder.coders) {
+    if (method_of(c) == kAes) return true;
+  }
+  return false;
+}
+
+SevenZipResult<std::unique_ptr<Reader>> open_folder(SeekReader& archive, const StreamsInfo& streams, std::size_t index,
+                                                    FolderKeys& keys, const DecodeLimits& limits) {
+  const Folder& folder = streams.folders[index];
+  Builder b{archive, streams, folder, keys, limits};
+  return b.coder_output(folder.main_coder);
+}
+
+}  // namespace brosk::sevenzip
