@@ -46,8 +46,8 @@ SecureBuffer derive_aes_key(const AesParams& params, std::span<const std::uint8_
   SecureBuffer batch(round * kBatch);
   for (std::uint64_t r = 0; r < kBatch; ++r) {
     std::uint8_t* at = batch.data() + r * round;
-    std::memcpy(at, params.salt.data(), params.salt.size());
-    std::memcpy(at + params.salt.size(), password.data(), password.size());
+    std::copy(params.salt.begin(), params.salt.end(), at);
+    std::copy(password.begin(), password.end(), at + params.salt.size());
   }
   EVP_MD_CTX* md = EVP_MD_CTX_new();
   EVP_DigestInit_ex(md, EVP_sha256(), nullptr);

@@ -27,7 +27,9 @@ std::uint64_t le64(const std::uint8_t* p) {
   for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
   return v;
 }
-std::uint32_t le32(const std::uint8_t* p) { return static_cast<std::uint32_t>(le64(p) & 0xFFFFFFFF); }
+std::uint32_t le32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
 
 // A failure of decoding (damaged data, or garbage from a wrong key) as opposed to one of reading the
 // archive itself (the system's errors, a cancellation).
