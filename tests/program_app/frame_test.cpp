@@ -196,6 +196,18 @@ TEST_F(FrameTest, EscapeClosesWithoutAJobAndCancelsARunningOne) {
   press_escape(job, job_window);
   EXPECT_EQ(job_window.closed, 0);
   EXPECT_TRUE(job.progress->cancel_requested());
+
+  // On a password question Escape refuses it, without cancelling the job.
+  App asking;
+  start_fake_job(asking);
+  asking.screen = PasswordScreen{};
+  FakeWindow asking_window;
+  press_escape(asking, asking_window);
+  EXPECT_TRUE(std::holds_alternative<ProgressScreen>(asking.screen));
+  EXPECT_FALSE(asking.progress->cancel_requested());
+  auto reply = answers_.try_receive();
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->has_value());
 }
 
 TEST_F(FrameTest, AnswerRestartsTheElapsedTimeAndShowsProgressEvenWithoutAJob) {

@@ -59,6 +59,9 @@ TEST(CommandLine, PackAndPackEncDifferOnlyInTheEncryptFlag) {
   EXPECT_TRUE(b.encrypt);
   b.encrypt = false;
   EXPECT_EQ(a, b);
+  // A form request starts without encryption and with the Kalyna method, whatever the form showed.
+  EXPECT_EQ(FormPackRequest{}.options.method, EncryptionMethod::Kalyna);
+  EXPECT_FALSE(FormPackRequest{}.encrypt);
 }
 
 struct MessageCase {

@@ -168,6 +168,26 @@ std::optional<std::string> text_property(void* display, std::uint64_t window, co
   return text;
 }
 
+std::optional<std::vector<unsigned long>> cardinal_property(void* display, std::uint64_t window, const std::string& name) {
+  const Atom property = XInternAtom(dpy(display), name.c_str(), True);
+  if (property == None) return std::nullopt;
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, left = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(dpy(display), window, property, 0, 1 << 16, False, XA_CARDINAL, &type, &format, &items,
+                         &left, &data) != Success ||
+      data == nullptr || format != 32) {
+    if (data != nullptr) XFree(data);
+    return std::nullopt;
+  }
+  // Xlib hands 32-bit items over as longs.
+  const auto* values = reinterpret_cast<const unsigned long*>(data);
+  std::vector<unsigned long> result(values, values + items);
+  XFree(data);
+  return result;
+}
+
 std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> size_limits(void* display, std::uint64_t window) {
   XSizeHints hints{};
   long supplied = 0;

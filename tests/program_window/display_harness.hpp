@@ -58,6 +58,8 @@ struct WindowInfo {
 std::optional<WindowInfo> find_window(void* display, const std::string& title, std::chrono::milliseconds limit);
 // A text property of the window (UTF-8), or nothing.
 std::optional<std::string> text_property(void* display, std::uint64_t window, const std::string& name);
+// The 32-bit values of a window property (such as the icon's width, height and pixels), or nothing.
+std::optional<std::vector<unsigned long>> cardinal_property(void* display, std::uint64_t window, const std::string& name);
 // The window's minimum and maximum size hints, when it gave both.
 std::optional<std::pair<std::pair<int, int>, std::pair<int, int>>> size_limits(void* display, std::uint64_t window);
 // The colour of one pixel of the window, red in the high byte (0xRRGGBB).

@@ -86,6 +86,12 @@ TEST_F(WindowTest, EachLaunchModeOpensItsFixedCentredWindow) {
     EXPECT_EQ(limits->first, std::pair(c.width, c.height));
     EXPECT_EQ(limits->second, std::pair(c.width, c.height));
     EXPECT_EQ(test::text_property(display_.display(), window->id, "_BROSK_PAINTER"), "OpenGL");
+    // The program's 64 × 64 icon.
+    const auto icon = test::cardinal_property(display_.display(), window->id, "_NET_WM_ICON");
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(icon->size(), 2u + 64u * 64u);
+    EXPECT_EQ((*icon)[0], 64u);
+    EXPECT_EQ((*icon)[1], 64u);
     EXPECT_TRUE(test::wait_for_pixel(display_.display(), window->id, c.width / 2, c.height - 60, dark_background, 5s));
     EXPECT_EQ(test::text_property(display_.display(), window->id, "_GTK_THEME_VARIANT"), "dark");
     test::save_screenshot(display_.name(), window->id, std::string("launch-") + c.name);
@@ -109,6 +115,9 @@ TEST_F(WindowTest, OpenGlTwoOnlyHandsTheWindowToTheSdlPainter) {
   EXPECT_EQ(window->width, 520);
   EXPECT_EQ(window->height, 440);
   EXPECT_EQ(test::text_property(display_.display(), window->id, "_BROSK_PAINTER"), "SDL");
+  const auto icon = test::cardinal_property(display_.display(), window->id, "_NET_WM_ICON");
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->size(), 2u + 64u * 64u);
   EXPECT_TRUE(test::wait_for_pixel(display_.display(), window->id, 260, 380, dark_background, 5s));
   test::save_screenshot(display_.name(), window->id, "launch-sdl-painter");
   test::request_close(display_.display(), window->id);

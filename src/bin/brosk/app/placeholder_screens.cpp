@@ -38,7 +38,9 @@ void draw_screen(App& app) {
 
 void draw_button_bar(App& app, WindowControl& window) {
   if (!ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) return;
-  if (job_running(app))
+  if (std::holds_alternative<PasswordScreen>(app.screen))
+    send_answer(app, std::nullopt);  // the question is refused
+  else if (job_running(app))
     app.progress->request_cancel();
   else
     window.close();
