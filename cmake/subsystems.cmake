@@ -52,7 +52,7 @@ brosk_subsystem(iso9660 DEPS core platform locales core/progress volumes actions
 brosk_subsystem(sevenzip DEPS core platform locales core/progress volumes actions formats)
 brosk_subsystem(unzip_pool DEPS core platform locales core/progress volumes actions formats zipread LIBS ZLIB::ZLIB PkgConfig::ISAL fmt::fmt)
 brosk_subsystem(unzip_stream DEPS core platform locales core/progress volumes actions formats zipread unzip_pool)
-brosk_subsystem(deflate DEPS core platform core/progress LIBS ZLIB::ZLIB)
+brosk_subsystem(deflate DEPS core platform locales core/progress actions LIBS ZLIB::ZLIB fmt::fmt)
 brosk_subsystem(zipwrite DEPS core platform locales core/progress volumes actions deflate LIBS OpenSSL::Crypto)
 brosk_subsystem(archive DEPS core platform locales core/progress volumes actions deflate zipwrite crypto)
 brosk_subsystem(integration DEPS core platform locales)

@@ -100,6 +100,7 @@ const EnglishOnly english_only[] = {
     {"damaged archive: unexpected ZIP structure", "streaming ZIP reader; no table row"},
     {"an archive entry is encrypted or uses an unsupported compression method",
      "streaming ZIP reader; no table row"},
+    {"a ZIP entry name is longer than 65535 bytes", "ZIP writer refusing a name its header cannot hold; no table row"},
 };
 
 TEST(SourceTexts, EveryLocalizedEnglishTextIsATableKey) {

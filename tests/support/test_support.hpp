@@ -15,6 +15,8 @@ namespace brosk::test {
 class TempDir {
  public:
   TempDir();
+  // The same under another folder (for instance a memory file system).
+  explicit TempDir(const std::filesystem::path& under);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;

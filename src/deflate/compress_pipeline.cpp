@@ -1,0 +1,114 @@
+#include "deflate/compress_pipeline.hpp"
+
+#include <algorithm>
+
+namespace brosk {
+
+// Each change wakes only the threads that wait for it: with thousands of small files a wake of every
+// thread on every change would cost more than the work.
+
+CompressPipeline::CompressPipeline(unsigned compression_threads, int level)
+    : in_flight_bound_(std::max<std::uint64_t>(4 * std::uint64_t{compression_threads}, 8)), level_(level) {}
+
+bool CompressPipeline::submit(ChunkJob job) {
+  std::unique_lock lock(mutex_);
+  reader_wake_.wait(lock, [&] { return abort_ || submitted_ - written_ < in_flight_bound_; });
+  if (abort_) return false;
+  job.number = submitted_++;
+  jobs_.push_back(std::move(job));
+  lock.unlock();
+  worker_wake_.notify_one();
+  return true;
+}
+
+void CompressPipeline::submit_error(ArchiveError error) {
+  std::unique_lock lock(mutex_);
+  if (abort_) return;
+  results_.insert_or_assign(submitted_++, ChunkOutcome(std::unexpect, std::move(error)));
+  lock.unlock();
+  writer_wake_.notify_one();
+}
+
+void CompressPipeline::finish_reading() {
+  {
+    std::lock_guard lock(mutex_);
+    reader_done_ = true;
+  }
+  worker_wake_.notify_all();
+  writer_wake_.notify_one();
+}
+
+std::uint64_t CompressPipeline::submitted() const {
+  std::lock_guard lock(mutex_);
+  return submitted_;
+}
+
+bool CompressPipeline::aborted() const {
+  std::lock_guard lock(mutex_);
+  return abort_;
+}
+
+std::optional<ChunkJob> CompressPipeline::next_job() {
+  std::unique_lock lock(mutex_);
+  worker_wake_.wait(lock, [&] { return abort_ || !jobs_.empty() || reader_done_; });
+  if (abort_ || jobs_.empty()) return std::nullopt;
+  ChunkJob job = std::move(jobs_.front());
+  jobs_.pop_front();
+  return job;
+}
+
+void CompressPipeline::file_result(std::uint64_t number, ChunkOutcome outcome) {
+  std::unique_lock lock(mutex_);
+  if (abort_) return;  // nobody will take it
+  results_.insert_or_assign(number, std::move(outcome));
+  lock.unlock();
+  writer_wake_.notify_one();
+}
+
+void CompressPipeline::set_error(ArchiveError error) {
+  std::unique_lock lock(mutex_);
+  if (!error_slot_) error_slot_.emplace(std::move(error));
+  lock.unlock();
+  writer_wake_.notify_one();
+}
+
+void CompressPipeline::abort() {
+  {
+    std::lock_guard lock(mutex_);
+    abort_ = true;
+    // Queued work is discarded now; the threads see abort at their next step.
+    jobs_.clear();
+    results_.clear();
+  }
+  reader_wake_.notify_all();
+  worker_wake_.notify_all();
+  writer_wake_.notify_all();
+}
+
+NextChunk take_next_chunk_in_order(CompressPipeline& pipeline) {
+  std::unique_lock lock(pipeline.mutex_);
+  for (;;) {
+    if (pipeline.error_slot_) {
+      ArchiveError error = std::move(*pipeline.error_slot_);
+      pipeline.error_slot_.reset();
+      return error;
+    }
+    if (auto found = pipeline.results_.find(pipeline.written_); found != pipeline.results_.end()) {
+      ChunkOutcome outcome = std::move(found->second);
+      pipeline.results_.erase(found);
+      ++pipeline.written_;
+      lock.unlock();
+      pipeline.reader_wake_.notify_one();
+      if (!outcome) return std::move(outcome).error();
+      return std::move(*outcome);
+    }
+    if (pipeline.reader_done_ && pipeline.written_ == pipeline.submitted_) return PipelineEnd{};
+    pipeline.writer_wake_.wait(lock);
+  }
+}
+
+void set_pipeline_error(CompressPipeline& pipeline, std::string text) {
+  pipeline.set_error(ArchiveError::message(std::move(text)));
+}
+
+}  // namespace brosk

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <variant>
+
+#include "core/progress/cancelled.hpp"
+#include "deflate/compress_pipeline.hpp"
+#include "inflate_helper.hpp"
+#include "support/test_support.hpp"
+
+namespace brosk {
+namespace {
+
+constexpr std::size_t MiB = 1 << 20;
+
+struct Taken {
+  std::vector<ChunkResult> chunks;
+  std::optional<ArchiveError> error;
+};
+
+// Runs the reader and `workers` compression threads over `inputs` and takes every chunk in order, as
+// the driver does; joins every thread before returning.
+Taken run_pipeline(const std::vector<InputEntry>& inputs, unsigned workers, JobProgress& progress) {
+  CompressPipeline pipeline(workers);
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] { reader_thread(pipeline, inputs, progress); });
+  for (unsigned i = 0; i < workers; ++i) threads.emplace_back([&, i] { compression_worker(pipeline, i); });
+  Taken taken;
+  for (;;) {
+    NextChunk next = take_next_chunk_in_order(pipeline);
+    if (std::holds_alternative<PipelineEnd>(next)) break;
+    if (auto* error = std::get_if<ArchiveError>(&next)) {
+      taken.error = *error;
+      break;
+    }
+    taken.chunks.push_back(std::move(std::get<ChunkResult>(next)));
+  }
+  pipeline.abort();
+  for (auto& t : threads) t.join();
+  return taken;
+}
+
+InputEntry file_input(const std::filesystem::path& path, const std::string& name) {
+  return InputEntry{path, name, std::filesystem::file_size(path), std::nullopt, false};
+}
+
+// The chunks of input `index` joined: the whole DEFLATE stream (or stored bytes) and the combined CRC.
+struct Joined {
+  std::vector<std::uint8_t> data;
+  CrcState crc;
+  std::uint64_t uncompressed = 0;
+  std::size_t chunks = 0;
+  bool deflate = false;
+};
+Joined join(const Taken& taken, std::uint64_t index) {
+  Joined j;
+  for (const ChunkResult& c : taken.chunks) {
+    if (c.input_index != index) continue;
+    j.data.insert(j.data.end(), c.data.bytes().begin(), c.data.bytes().end());
+    j.crc.append(c.crc);
+    j.uncompressed += c.uncompressed_length;
+    j.deflate = c.deflate;
+    ++j.chunks;
+  }
+  return j;
+}
+
+TEST(CompressPipeline, FilesBecomeOrderedChunksThatJoinIntoTheirData) {
+  test::TempDir dir;
+  struct File {
+    const char* name;
+    std::vector<std::uint8_t> data;
+    std::size_t chunks;
+    bool deflate;
+  };
+  auto mixed = test::compressible_bytes(2 * MiB + MiB / 2, 2);
+  auto noise = test::random_bytes(MiB, 3);
+  mixed.insert(mixed.end(), noise.begin(), noise.end());
+  const File files[] = {
+      {"empty.txt", {}, 1, false},                                    // one empty last chunk, stored
+      {"exact.txt", test::compressible_bytes(MiB, 4), 2, true},       // a full chunk and an empty last one
+      {"short.bin", test::random_bytes(MiB - 1, 5), 1, true},         // below 1 MiB: deflated untested
+      {"photo.JPG", test::random_bytes(2 * MiB + 3, 6), 3, false},    // stored by its extension
+      {"mixed.dat", mixed, 4, true},
+      {"noise.dat", test::random_bytes(3 * MiB, 7), 4, false},        // stored after sampling
+  };
+  std::vector<InputEntry> inputs;
+  inputs.push_back(InputEntry{dir.path(), "top", 0, std::nullopt, true});
+  for (const File& f : files) {
+    test::write_file(dir / f.name, f.data);
+    inputs.push_back(file_input(dir / f.name, std::string("top/") + f.name));
+  }
+  for (unsigned workers : {1u, 3u, 16u}) {
+    JobProgress progress;
+    const Taken taken = run_pipeline(inputs, workers, progress);
+    ASSERT_FALSE(taken.error) << display_archive_error(*taken.error);
+    // Strict order: inputs ascending, each file's chunks consecutive, only the last chunk marked last.
+    for (std::size_t i = 0; i < taken.chunks.size(); ++i) {
+      const ChunkResult& c = taken.chunks[i];
+      if (i > 0) {
+        EXPECT_GE(c.input_index, taken.chunks[i - 1].input_index);
+      }
+      const bool next_is_other = i + 1 == taken.chunks.size() || taken.chunks[i + 1].input_index != c.input_index;
+      EXPECT_EQ(c.last, next_is_other) << "chunk " << i;
+    }
+    std::uint64_t total = 0;
+    for (std::size_t k = 0; k < std::size(files); ++k) {
+      const File& f = files[k];
+      const Joined j = join(taken, k + 1);
+      EXPECT_EQ(j.chunks, f.chunks) << f.name;
+      EXPECT_EQ(j.deflate, f.deflate) << f.name;
+      EXPECT_EQ(j.uncompressed, f.data.size()) << f.name;
+      EXPECT_EQ(j.crc, CrcState::of(f.data)) << f.name;
+      if (f.deflate) {
+        EXPECT_EQ(test::inflate_raw(j.data), f.data) << f.name;
+      } else {
+        EXPECT_EQ(j.data, f.data) << f.name;
+      }
+      total += f.data.size();
+    }
+    EXPECT_EQ(progress.bytes_done(), total) << "sample reads are not counted";
+  }
+}
+
+TEST(CompressPipeline, FoldersOnlyGiveNoChunks) {
+  test::TempDir dir;
+  std::vector<InputEntry> inputs{{dir.path(), "a", 0, std::nullopt, true}, {dir.path(), "a/b", 0, std::nullopt, true}};
+  JobProgress progress;
+  const Taken taken = run_pipeline(inputs, 2, progress);
+  EXPECT_FALSE(taken.error);
+  EXPECT_TRUE(taken.chunks.empty());
+}
+
+TEST(CompressPipeline, TheBoundStopsTheReaderUntilTheWriterTakes) {
+  struct Case {
+    unsigned workers;
+    std::uint64_t bound;
+  };
+  const Case cases[] = {{1, 8}, {2, 8}, {3, 12}, {5, 20}};
+  test::TempDir dir;
+  test::write_file(dir / "big.jpg", test::random_bytes(40 * MiB, 9));
+  const std::vector<InputEntry> inputs{file_input(dir / "big.jpg", "big.jpg")};
+  for (const Case& c : cases) {
+    CompressPipeline pipeline(c.workers);
+    EXPECT_EQ(pipeline.in_flight_bound(), c.bound);
+    JobProgress progress;
+    std::vector<std::thread> threads;
+    threads.emplace_back([&] { reader_thread(pipeline, inputs, progress); });
+    for (unsigned i = 0; i < c.workers; ++i) threads.emplace_back([&, i] { compression_worker(pipeline, i); });
+    // Wait until the reader stalls.
+    std::uint64_t seen = ~0ull;
+    for (int round = 0; round < 200 && pipeline.submitted() != seen; ++round) {
+      seen = pipeline.submitted();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(pipeline.submitted(), c.bound) << c.workers << " workers";
+    auto first = take_next_chunk_in_order(pipeline);
+    EXPECT_TRUE(std::holds_alternative<ChunkResult>(first));
+    for (int round = 0; round < 200 && pipeline.submitted() == c.bound; ++round)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(pipeline.submitted(), c.bound + 1) << "one taken, one more queued";
+    pipeline.abort();
+    for (auto& t : threads) t.join();
+  }
+}
+
+TEST(CompressPipeline, AnUnreadableFileEndsTheStreamAfterTheChunksBeforeIt) {
+  test::TempDir dir;
+  test::write_file(dir / "a.txt", test::compressible_bytes(2 * MiB + 10));
+  test::write_file(dir / "c.txt", "never opened");
+  const std::vector<InputEntry> inputs{file_input(dir / "a.txt", "a.txt"),
+                                       InputEntry{dir / "missing.txt", "missing.txt", 5, std::nullopt, false},
+                                       file_input(dir / "c.txt", "c.txt")};
+  JobProgress progress;
+  const Taken taken = run_pipeline(inputs, 4, progress);
+  ASSERT_TRUE(taken.error);
+  EXPECT_EQ(taken.error->kind(), ArchiveError::Kind::Io);
+  EXPECT_EQ(taken.error->io_error()->kind(), IoErrorKind::NotFound);
+  ASSERT_EQ(taken.chunks.size(), 3u) << "every chunk of a.txt comes first";
+  for (const auto& c : taken.chunks) EXPECT_EQ(c.input_index, 0u);
+  EXPECT_EQ(progress.current_name(), "missing.txt") << "c.txt was never reached";
+  EXPECT_EQ(progress.bytes_done(), 2 * MiB + 10);
+}
+
+TEST(CompressPipeline, ACancelSeenByTheReaderArrivesAsCancelled) {
+  test::TempDir dir;
+  test::write_file(dir / "a.txt", test::compressible_bytes(100));
+  const std::vector<InputEntry> inputs{file_input(dir / "a.txt", "a.txt")};
+  JobProgress progress;
+  progress.request_cancel();
+  const Taken taken = run_pipeline(inputs, 2, progress);
+  ASSERT_TRUE(taken.error);
+  EXPECT_EQ(taken.error->kind(), ArchiveError::Kind::Cancelled);
+  EXPECT_TRUE(taken.chunks.empty());
+  EXPECT_EQ(progress.bytes_done(), 0u);
+}
+
+TEST(CompressPipeline, TheErrorSlotComesBeforeAnyChunk) {
+  CompressPipeline pipeline(1);
+  ChunkJob job;
+  job.last = true;
+  ASSERT_TRUE(pipeline.submit(std::move(job)));
+  pipeline.file_result(0, ChunkResult{});
+  set_pipeline_error(pipeline, "first");
+  set_pipeline_error(pipeline, "second");
+  auto next = take_next_chunk_in_order(pipeline);
+  ASSERT_TRUE(std::holds_alternative<ArchiveError>(next));
+  EXPECT_EQ(std::get<ArchiveError>(next).text(), "first");
+  EXPECT_TRUE(std::holds_alternative<ChunkResult>(take_next_chunk_in_order(pipeline)));
+  pipeline.finish_reading();
+  EXPECT_TRUE(std::holds_alternative<PipelineEnd>(take_next_chunk_in_order(pipeline)));
+}
+
+TEST(CompressPipeline, AbortWakesAReaderWaitingForRoomAndWorkersWaitingForJobs) {
+  CompressPipeline pipeline(1);
+  for (int i = 0; i < 8; ++i) ASSERT_TRUE(pipeline.submit(ChunkJob{}));
+  bool accepted = true;
+  std::thread reader([&] { accepted = pipeline.submit(ChunkJob{}); });
+  CompressPipeline idle(1);
+  std::optional<ChunkJob> got = ChunkJob{};
+  std::thread worker([&] { got = idle.next_job(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  pipeline.abort();
+  idle.abort();
+  reader.join();
+  worker.join();
+  EXPECT_FALSE(accepted);
+  EXPECT_FALSE(got);
+  EXPECT_TRUE(pipeline.aborted());
+}
+
+}  // namespace
+}  // namespace brosk
