@@ -21,56 +21,18 @@
 
 #include <fmt/format.h>
 
+#include "generated_data.hpp"
 #include "run_quiet.hpp"
+#include "timed_run.hpp"
 
 namespace {
 
+using brosk::bench::Measure;
+using brosk::bench::parse_time;
 using brosk::bench::run_quiet;
+using brosk::bench::write_text_file;
 
 namespace fs = std::filesystem;
-
-// Text that compresses like service logs (about 5:1 with deflate), reproducible from the seed.
-class LogText {
- public:
-  explicit LogText(std::uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
-  void append(std::string& out, std::size_t size) {
-    static const char* const levels[] = {"INFO", "INFO", "INFO", "WARN", "DEBUG", "ERROR"};
-    static const char* const paths[] = {"/api/v1/items", "/api/v1/users", "/static/app.js", "/health",
-                                        "/api/v2/search", "/login"};
-    while (out.size() < size) {
-      const std::uint64_t r = next();
-      fmt::format_to(std::back_inserter(out),
-                     "2024-05-{:02}T{:02}:{:02}:{:02}.{:03}Z {} worker-{} request id={:08x} path={}/{} status={} "
-                     "bytes={} time={}ms\n",
-                     1 + r % 28, (r >> 5) % 24, (r >> 10) % 60, (r >> 16) % 60, (r >> 22) % 1000,
-                     levels[(r >> 32) % 6], (r >> 35) % 16, static_cast<std::uint32_t>(next()), paths[(r >> 40) % 6],
-                     (r >> 43) % 5000, (r >> 56) % 7 == 0 ? 404 : 200, (r >> 20) % 65536, (r >> 48) % 300);
-    }
-    out.resize(size);
-  }
-
- private:
-  std::uint64_t next() {
-    s_ ^= s_ << 13;
-    s_ ^= s_ >> 7;
-    s_ ^= s_ << 17;
-    return s_;
-  }
-  std::uint64_t s_;
-};
-
-void write_text_file(const fs::path& path, std::uint64_t size, std::uint64_t seed) {
-  LogText gen(seed);
-  std::ofstream out(path, std::ios::binary);
-  std::string chunk;
-  for (std::uint64_t done = 0; done < size;) {
-    chunk.clear();
-    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(8u << 20, size - done));
-    gen.append(chunk, n);
-    out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    done += n;
-  }
-}
 
 struct Workload {
   std::string key;
@@ -78,58 +40,9 @@ struct Workload {
   void (*make)(const fs::path& src);
 };
 
-void make_small(const fs::path& src) {
-  for (int i = 0; i < 20000; ++i) {
-    const fs::path dir = src / fmt::format("dir-{:03}", i / 200);
-    if (i % 200 == 0) fs::create_directories(dir);
-    std::string text;
-    LogText(i).append(text, 200 + static_cast<std::size_t>((i * 7919) % 8000));
-    std::ofstream(dir / fmt::format("file-{:05}.log", i), std::ios::binary) << text;
-  }
-}
-
-void make_medium(const fs::path& src) {
-  fs::create_directories(src);
-  for (int i = 0; i < 8; ++i) write_text_file(src / fmt::format("part-{}.log", i), 64u << 20, 100 + i);
-}
-
 void make_large(const fs::path& src) {
   fs::create_directories(src);
   write_text_file(src / "large.log", 1u << 30, 7);
-}
-
-struct Measure {
-  double wall = 0;        // seconds
-  std::uint64_t rss = 0;  // KiB
-  bool ok = false;
-};
-
-std::optional<Measure> parse_time(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  Measure m;
-  bool have_wall = false;
-  while (std::getline(in, line)) {
-    if (auto p = line.find("Elapsed (wall clock) time"); p != std::string::npos) {
-      const std::string v = line.substr(line.rfind(' ') + 1);
-      double total = 0;
-      std::size_t start = 0;
-      for (;;) {
-        const auto colon = v.find(':', start);
-        total = total * 60 + std::stod(v.substr(start, colon - start));
-        if (colon == std::string::npos) break;
-        start = colon + 1;
-      }
-      m.wall = total;
-      have_wall = true;
-    } else if (line.find("Maximum resident set size") != std::string::npos) {
-      m.rss = std::stoull(line.substr(line.rfind(' ') + 1));
-    } else if (line.find("Exit status: 0") != std::string::npos) {
-      m.ok = true;
-    }
-  }
-  if (!have_wall) return std::nullopt;
-  return m;
 }
 
 void clear_outputs(const fs::path& folder, const fs::path& keep) {
@@ -162,8 +75,8 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<Workload> workloads = {
-      {"a", "(a) 20,000 small files", make_small},
-      {"b", "(b) 8 files of 64 MiB", make_medium},
+      {"a", "(a) 20,000 small files", brosk::bench::make_small_files},
+      {"b", "(b) 8 files of 64 MiB", brosk::bench::make_text_files},
       {"c", "(c) one 1 GiB file", make_large},
   };
   struct Tool {

@@ -54,7 +54,7 @@ brosk_subsystem(unzip_pool DEPS core platform locales core/progress volumes acti
 brosk_subsystem(unzip_stream DEPS core platform locales core/progress volumes actions formats zipread unzip_pool)
 brosk_subsystem(deflate DEPS core platform locales core/progress actions LIBS ZLIB::ZLIB fmt::fmt)
 brosk_subsystem(zipwrite DEPS core platform locales core/progress volumes actions deflate LIBS OpenSSL::Crypto)
-brosk_subsystem(archive DEPS core platform locales core/progress volumes actions deflate zipwrite crypto)
+brosk_subsystem(archive DEPS core platform locales core/progress volumes actions unzip_pool deflate zipwrite crypto LIBS fmt::fmt)
 brosk_subsystem(integration DEPS core platform locales)
 # The program: command line, look (theme, fonts, title bar), widgets, and the window with its screens.
 brosk_subsystem(bin/brosk/startup DEPS core platform locales LIBS PkgConfig::ICU)

@@ -10,8 +10,8 @@ std::filesystem::path volume_path(const std::filesystem::path& base, std::uint32
   return std::filesystem::path(fmt::format("{}.{:03}", base.native(), number));
 }
 
-VolumeWriter::VolumeWriter(std::filesystem::path base_path, std::uint64_t volume_size)
-    : base_(std::move(base_path)), volume_size_(std::max(volume_size, min_volume_size)) {}
+VolumeWriter::VolumeWriter(std::filesystem::path base_path, std::uint64_t volume_size, VolumeCreated on_created)
+    : base_(std::move(base_path)), volume_size_(std::max(volume_size, min_volume_size)), on_created_(std::move(on_created)) {}
 
 IoResult<void> VolumeWriter::open_next_volume() {
   if (open_) {
@@ -25,6 +25,7 @@ IoResult<void> VolumeWriter::open_next_volume() {
   auto file = File::create_new(path);
   if (!file) return std::unexpected(std::move(file).error());
   paths_.push_back(path);
+  if (on_created_) on_created_(path);
   open_.emplace(std::move(*file));
   in_open_ = 0;
   return {};

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -19,8 +20,12 @@ inline constexpr std::uint64_t min_volume_size = 1 << 20;
 // writer closes the open volume (errors ignored) and leaves every written volume on disk. One thread.
 class VolumeWriter final : public Writer {
  public:
+  // Called with each volume's path as soon as it is created, so that whoever cleans up after a failure
+  // knows every volume even when the writer is gone by then.
+  using VolumeCreated = std::function<void(const std::filesystem::path&)>;
+
   // Volume size below 1 MiB is raised to 1 MiB.
-  VolumeWriter(std::filesystem::path base_path, std::uint64_t volume_size);
+  VolumeWriter(std::filesystem::path base_path, std::uint64_t volume_size, VolumeCreated on_created = {});
   VolumeWriter(VolumeWriter&&) noexcept = default;
   VolumeWriter& operator=(VolumeWriter&&) noexcept = default;
 
@@ -42,6 +47,7 @@ class VolumeWriter final : public Writer {
   std::optional<BufferedWriter<File>> open_;
   std::uint64_t volume_size_;
   std::uint64_t in_open_ = 0;
+  VolumeCreated on_created_;
 };
 
 IoResult<std::vector<std::filesystem::path>> finish_zip_output(VolumeWriter writer);

@@ -34,9 +34,10 @@ std::filesystem::path write_creation_tree(const std::filesystem::path& parent) {
 std::vector<InputEntry> inputs_of_folder(const std::filesystem::path& folder) {
   auto meta = file_metadata(folder);
   EXPECT_TRUE(meta);
-  std::vector<InputEntry> inputs{{folder, folder.filename().string(), 0, meta ? meta->modified : 0, true}};
+  const std::string name = folder.filename().string();
+  std::vector<InputEntry> inputs{{folder, name, 0, meta ? meta->modified : 0, true}};
   JobProgress progress;
-  EXPECT_TRUE(walk_sorted(folder, inputs.front().name, inputs, progress));
+  EXPECT_TRUE(walk_sorted(folder, name, inputs, progress));
   return inputs;
 }
 

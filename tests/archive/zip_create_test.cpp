@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
-#include <atomic>
-#include <fstream>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "archive/zip_create.hpp"
@@ -16,6 +14,7 @@
 #include "platform/file.hpp"
 #include "platform/os_error.hpp"
 #include "support/scoped_time_zone.hpp"
+#include "support/small_tmpfs.hpp"
 #include "support/test_support.hpp"
 #include "support/zip_layout.hpp"
 #include "volumes/volume_names.hpp"
@@ -327,15 +326,11 @@ TEST(CreateZip, ThreadStartRules) {
 }
 
 TEST(CreateZip, AFullDiskIsStorageFull) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs a small file system, mounted as root";
+  if (!test::SmallTmpfs::possible()) GTEST_SKIP() << "needs a small file system, mounted as root";
   test::TempDir dir, src;
   const auto small = dir / "small";
-  std::filesystem::create_directory(small);
-  ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=3m"), 0);
-  struct Unmount {
-    std::filesystem::path at;
-    ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
-  } unmount{small};
+  test::SmallTmpfs tmpfs(small, "3m");
+  ASSERT_TRUE(tmpfs.mounted());
   test::write_file(src / "noise.jpg", test::random_bytes(5 * MiB));
   const std::vector<InputEntry> inputs{{src / "noise.jpg", "noise.jpg", 5 * MiB, std::nullopt, false}};
   JobProgress progress;

@@ -1,0 +1,168 @@
+// ZIP creation on generated data: (a) 8 text files of 64 MiB, (b) 20,000 small files, (c) text mixed with
+// incompressible files (random data, JPEG-like files). Each is packed by our headless driver
+// (bench_brosk_pack, plain and with AES-256), by `pigz -9` on a tar of the same bytes, by `7zz a -tzip
+// -mx9` and by `zip -r -9`, all on every processor where the tool can, under /usr/bin/time -v, in the
+// same run. Prints the median wall time, the output size, the peak memory and each tool's time and size
+// over ours.
+//
+//   bench_pack_zip [--runs N] [--only a|b|c]     data under $BROSK_BENCH_DIR or /tmp/brosk-bench-pack
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "generated_data.hpp"
+#include "timed_run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using brosk::bench::Measure;
+using brosk::bench::run_quiet;
+using brosk::bench::run_timed;
+
+void make_mixed(const fs::path& src) {
+  fs::create_directories(src / "photos");
+  for (int i = 0; i < 4; ++i) brosk::bench::write_text_file(src / fmt::format("log-{}.txt", i), 48u << 20, 200 + i);
+  // Incompressible without a telling extension: the samples decide.
+  for (int i = 0; i < 2; ++i) brosk::bench::write_random_file(src / fmt::format("blob-{}.bin", i), 64u << 20, 300 + i);
+  for (int i = 0; i < 64; ++i)
+    brosk::bench::write_random_file(src / "photos" / fmt::format("img-{:02}.jpg", i), 2u << 20, 400 + i);
+}
+
+struct Workload {
+  std::string key;
+  std::string title;
+  void (*make)(const fs::path& src);
+};
+
+std::uint64_t tree_bytes(const fs::path& src) {
+  std::uint64_t total = 0;
+  for (const auto& e : fs::recursive_directory_iterator(src))
+    if (e.is_regular_file()) total += e.file_size();
+  return total;
+}
+
+std::string fill(std::string arg, const std::map<std::string, std::string>& values) {
+  for (const auto& [key, value] : values)
+    for (std::size_t p; (p = arg.find(key)) != std::string::npos;) arg.replace(p, key.size(), value);
+  return arg;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 3;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    else if (a.starts_with("--benchmark")) continue;  // tolerated, for a runner that passes them
+    else {
+      std::fputs("usage: bench_pack_zip [--runs N] [--only a|b|c]\n", stderr);
+      return 64;
+    }
+  }
+  const char* env = std::getenv("BROSK_BENCH_DIR");
+  const fs::path base = env ? fs::path(env) : fs::path("/tmp/brosk-bench-pack");
+  const fs::path driver = fs::canonical("/proc/self/exe").parent_path() / "bench_brosk_pack";
+  if (!fs::exists(driver)) {
+    fmt::print(stderr, "missing {}\n", driver.string());
+    return 1;
+  }
+  const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
+
+  const std::vector<Workload> workloads = {
+      {"a", "(a) 8 text files of 64 MiB", brosk::bench::make_text_files},
+      {"b", "(b) 20,000 small files", brosk::bench::make_small_files},
+      {"c", "(c) text, random, JPEG", make_mixed},
+  };
+  struct Tool {
+    std::string name;
+    std::vector<std::string> argv;  // {src}, {dir}, {tar}, {cores} are filled in
+    std::string output;              // the file it writes, under {dir}
+  };
+  const std::vector<Tool> tools = {
+      {"brosk", {driver.string(), "--name", "out", "{src}"}, "out.zip"},
+      {"brosk AES-256", {driver.string(), "--password", "bench", "--name", "out", "{src}"}, "out.zip"},
+      {"pigz -9 (tar)", {"pigz", "-9", "-p", "{cores}", "-k", "-f", "{tar}"}, "data.tar.gz"},
+      {"7zz -tzip -mx9", {"7zz", "a", "-tzip", "-mx9", "-mmt={cores}", "-bd", "-bso0", "{dir}/out.zip", "{src}"},
+       "out.zip"},
+      {"zip -r -9", {"zip", "-r", "-9", "-q", "{dir}/out.zip", "src"}, "out.zip"},
+  };
+
+  fmt::print("{} processors; times are medians of {} runs\n", cores, runs);
+  fmt::print("{:<28} {:<16} {:>8} {:>10} {:>7} {:>9} {:>11} {:>11}\n", "workload", "tool", "wall s", "size MiB",
+             "ratio", "peak MiB", "time/ours", "size/ours");
+  for (const auto& w : workloads) {
+    if (!only.empty() && only != w.key) continue;
+    const fs::path dir = base / w.key;
+    const fs::path src = dir / "src";
+    const fs::path tar = dir / "data.tar";
+    if (!fs::exists(dir / "ready")) {
+      fs::remove_all(dir);
+      fs::create_directories(dir);
+      w.make(src);
+      if (run_quiet({"tar", "-cf", tar.string(), "-C", dir.string(), "src"}) != 0) {
+        fmt::print(stderr, "could not make {}\n", tar.string());
+        return 1;
+      }
+      std::ofstream(dir / "ready") << "1";
+    }
+    const std::uint64_t input = tree_bytes(src);
+    fmt::print("{:<28} input {:.1f} MiB\n", w.title, static_cast<double>(input) / (1 << 20));
+    const std::map<std::string, std::string> values = {
+        {"{src}", src.string()}, {"{dir}", dir.string()}, {"{tar}", tar.string()}, {"{cores}", cores}};
+
+    std::map<std::string, std::vector<Measure>> measures;
+    std::map<std::string, std::uint64_t> sizes;
+    for (int r = 0; r < runs; ++r) {
+      for (const auto& t : tools) {
+        std::vector<std::string> cmd;
+        for (const auto& a : t.argv) cmd.push_back(fill(a, values));
+        sync();
+        // zip names entries by the path it is given: run it inside the workload's folder.
+        const fs::path cwd = fs::current_path();
+        fs::current_path(dir);
+        auto m = run_timed(cmd, dir / "time.txt");
+        fs::current_path(cwd);
+        const fs::path out = dir / t.output;
+        if (!m || !m->ok || !fs::exists(out)) {
+          fmt::print(stderr, "{} failed on {}\n", t.name, w.title);
+          return 1;
+        }
+        measures[t.name].push_back(*m);
+        sizes[t.name] = fs::file_size(out);
+        fs::remove(out);
+      }
+    }
+    auto median = [](std::vector<Measure> v) {
+      std::sort(v.begin(), v.end(), [](const Measure& a, const Measure& b) { return a.wall < b.wall; });
+      return v[v.size() / 2].wall;
+    };
+    const double ours = median(measures["brosk"]);
+    const double our_size = static_cast<double>(sizes["brosk"]);
+    for (const auto& t : tools) {
+      const auto& v = measures[t.name];
+      std::uint64_t peak = 0;
+      for (const auto& m : v) peak = std::max(peak, m.rss);
+      const double wall = median(v);
+      const double size = static_cast<double>(sizes[t.name]);
+      fmt::print("{:<28} {:<16} {:>8.2f} {:>10.1f} {:>6.1f}% {:>9.1f} {:>10.2f}x {:>10.3f}x\n", "", t.name, wall,
+                 size / (1 << 20), 100.0 * size / static_cast<double>(input), static_cast<double>(peak) / 1024,
+                 ours > 0 ? wall / ours : 0.0, our_size > 0 ? size / our_size : 0.0);
+    }
+  }
+  return 0;
+}
