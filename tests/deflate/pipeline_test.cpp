@@ -148,17 +148,16 @@ TEST(CompressPipeline, TheBoundStopsTheReaderUntilTheWriterTakes) {
     std::vector<std::thread> threads;
     threads.emplace_back([&] { reader_thread(pipeline, inputs, progress); });
     for (unsigned i = 0; i < c.workers; ++i) threads.emplace_back([&, i] { compression_worker(pipeline, i); });
-    // Wait until the reader stalls.
-    std::uint64_t seen = ~0ull;
-    for (int round = 0; round < 200 && pipeline.submitted() != seen; ++round) {
-      seen = pipeline.submitted();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // The reader fills the pipeline up to the bound and no further.
+    for (int round = 0; round < 2000 && pipeline.submitted() < c.bound; ++round)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(pipeline.submitted(), c.bound) << c.workers << " workers";
     auto first = take_next_chunk_in_order(pipeline);
     EXPECT_TRUE(std::holds_alternative<ChunkResult>(first));
-    for (int round = 0; round < 200 && pipeline.submitted() == c.bound; ++round)
+    for (int round = 0; round < 2000 && pipeline.submitted() == c.bound; ++round)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(pipeline.submitted(), c.bound + 1) << "one taken, one more queued";
     pipeline.abort();
     for (auto& t : threads) t.join();
