@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,11 @@ std::string to_hex(const Bytes& bytes) {
   return to_hex(bytes.data(), bytes.size());
 }
 
-// Lines of a vector file in ../shared/vectors, without comments and blank lines.
+// Lines of a vector file in tests/vectors, without comments and blank lines. A missing file throws, so
+// that the test fails loudly rather than finding nothing to compare.
 inline std::vector<std::string> vector_lines(const std::string& name) {
-  std::ifstream in(shared_dir() / "vectors" / name);
+  std::ifstream in(vectors_dir() / name);
+  if (!in) throw std::runtime_error(name + " not found in " + vectors_dir().string());
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);)
     if (!line.empty() && line[0] != '#') lines.push_back(line);

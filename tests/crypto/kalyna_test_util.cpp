@@ -28,8 +28,8 @@ std::string to_hex(const std::uint8_t* data, std::size_t size) {
 }
 
 std::vector<std::map<std::string, std::string>> kalyna_vectors() {
-  std::ifstream in(shared_dir() / "vectors" / "kalyna256.txt");
-  if (!in) throw std::runtime_error("kalyna256.txt not found");
+  std::ifstream in(vectors_dir() / "kalyna256.txt");
+  if (!in) throw std::runtime_error("kalyna256.txt not found in " + vectors_dir().string());
   std::vector<std::map<std::string, std::string>> sections;
   std::string line;
   bool in_section = false;

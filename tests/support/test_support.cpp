@@ -129,7 +129,19 @@ bool tools_required() {
   return v != nullptr && std::string_view(v) == "1";
 }
 
-std::filesystem::path shared_dir() { return std::filesystem::path(BROSK_SHARED_DIR); }
 std::filesystem::path source_dir() { return std::filesystem::path(BROSK_SOURCE_DIR); }
+std::filesystem::path vectors_dir() { return source_dir() / "tests" / "vectors"; }
+
+std::filesystem::path corpus_dir() {
+  const char* given = std::getenv("BROSK_CORPUS_DIR");
+  if (given != nullptr && *given != '\0') return std::filesystem::path(given);
+  return std::filesystem::path(BROSK_DEFAULT_CORPUS_DIR);
+}
+
+bool corpus_required() {
+  const char* given = std::getenv("BROSK_CORPUS_DIR");
+  const char* required = std::getenv("BROSK_REQUIRE_CORPUS");
+  return (given != nullptr && *given != '\0') || (required != nullptr && std::string_view(required) == "1");
+}
 
 }  // namespace brosk::test

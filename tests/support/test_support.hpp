@@ -48,13 +48,32 @@ bool tool_available(const std::string& name);
 // BROSK_REQUIRE_TOOLS=1 (CI): a missing tool is a failure rather than a skip.
 bool tools_required();
 
-// The project's shared folder (specification-free data: corpus, vectors).
-std::filesystem::path shared_dir();
 std::filesystem::path source_dir();
+// The known-answer vectors kept in the repository (tests/vectors).
+std::filesystem::path vectors_dir();
+
+// The archive corpus, which is not part of the repository: $BROSK_CORPUS_DIR when set, else the folder
+// "shared/corpus" beside the main checkout (found at configure time). Whether it is there is the caller's
+// question: see BROSK_REQUIRE_CORPUS below.
+std::filesystem::path corpus_dir();
+// A missing corpus is a failure rather than a skip when it was asked for: BROSK_CORPUS_DIR set, or
+// BROSK_REQUIRE_CORPUS=1. A clean clone has no corpus and asks for none, so its corpus tests skip.
+bool corpus_required();
 
 }  // namespace brosk::test
 
 // Skips the test when a tool is missing, or fails it when tools are required.
+// Skips the test, with one line saying where the corpus was expected, when the corpus is missing; fails
+// instead when the corpus was asked for (corpus_required).
+#define BROSK_REQUIRE_CORPUS()                                                                  \
+  do {                                                                                          \
+    if (!std::filesystem::is_directory(::brosk::test::corpus_dir())) {                          \
+      if (::brosk::test::corpus_required()) FAIL() << "no corpus at " << ::brosk::test::corpus_dir(); \
+      GTEST_SKIP() << "corpus tests skipped: no corpus at " << ::brosk::test::corpus_dir()       \
+                   << " (set BROSK_CORPUS_DIR to run them)";                                   \
+    }                                                                                           \
+  } while (0)
+
 #define BROSK_REQUIRE_TOOL(name)                                          \
   do {                                                                    \
     if (!::brosk::test::tool_available(name)) {                           \

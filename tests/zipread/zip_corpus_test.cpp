@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpus() { return shared_dir() / "corpus" / "libarchive"; }
+fs::path corpus() { return corpus_dir() / "libarchive"; }
 
 std::vector<fs::path> corpus_zips() {
   std::vector<fs::path> out;
@@ -41,6 +41,8 @@ const std::map<std::string, std::string>& passwords() {
       {"test_read_format_zip_winzip_aes256_large_zstd.zip", "password"},
       {"test_read_format_zip_winzip_aes256_large_ppmd.zip", "password"},
       {"test_read_format_zip_ppmd8_aes256_streaming.zipx", "password"},
+      {"test_encrypted.zip", "password"},
+      {"test_option_passphrase.zip", "pass1"},
   };
   return known;
 }
@@ -79,12 +81,47 @@ const EntryFailure* expected_failure(const std::string& file, const std::string&
   return nullptr;
 }
 
+// Methods the reader does not decode (shrink, reduce, implode, PPMd): their entries fail with
+// UnsupportedMethod naming the method, and nothing else of the file is compared.
+const std::vector<std::uint16_t> undecoded_methods{1, 2, 3, 4, 5, 6, zip_method_ppmd};
+
+bool is_undecoded(std::uint16_t method) {
+  return std::find(undecoded_methods.begin(), undecoded_methods.end(), method) != undecoded_methods.end();
+}
+
 // bsdtar fails on the AES-256 files whose method is not deflate (bzip2, LZMA, xz); AesLargeVariantsAgree
-// checks their entries against the same files deflated.
-bool bsdtar_fails(const std::string& file) { return file.starts_with("test_read_format_zip_winzip_aes256_large_"); }
+// checks their entries against the same files deflated. It also refuses the unsafe names of the path
+// probes, so it extracts less than the archive holds.
+bool bsdtar_fails(const std::string& file) {
+  return file.starts_with("test_read_format_zip_winzip_aes256_large_") || file == "test_insecure_paths.zip";
+}
 
 // MS-DOS writers mark folders by attribute only; bsdtar makes folders of them.
 bool is_folder_entry(const ZipEntry& e) { return is_directory(e) || (e.external_attributes & 0x10) != 0; }
+
+bool uses_deflate64(const ZipArchive& archive) {
+  return std::any_of(archive.entries().begin(), archive.entries().end(),
+                     [](const ZipEntry& e) { return e.real_method() == zip_method_deflate64; });
+}
+
+// The peer whose extraction the contents are compared with: bsdtar, else unar for Deflate64 (which
+// bsdtar lacks) and 7zz for the file whose damaged local extra field bsdtar refuses (the reader reads
+// the central directory's fields only, and the data are intact).
+std::vector<std::string> oracle_command(const std::string& file, const ZipArchive& archive,
+                                        const std::optional<std::string>& password, const fs::path& path,
+                                        const fs::path& out) {
+  if (uses_deflate64(archive)) {
+    std::vector<std::string> argv{"unar", "-q", "-o", out.string()};
+    if (password) argv.insert(argv.end(), {"-p", *password});
+    argv.push_back(path.string());
+    return argv;
+  }
+  if (file == "test_t_bad.zip") return {"7zz", "x", "-y", "-o" + out.string(), path.string()};
+  std::vector<std::string> argv{"bsdtar"};
+  if (password) argv.insert(argv.end(), {"--passphrase", *password});
+  argv.insert(argv.end(), {"-xf", path.string(), "-C", out.string()});
+  return argv;
+}
 
 bool is_symlink_entry(const ZipEntry& e) {
   return (e.version_made_by >> 8) == 3 && S_ISLNK(e.external_attributes >> 16);
@@ -99,9 +136,12 @@ std::vector<std::vector<std::uint8_t>> extracted_files(const fs::path& dir) {
 }
 
 TEST(ZipCorpus, EveryFileOpensDecodesOrFailsClearly) {
+  BROSK_REQUIRE_CORPUS();
   auto files = corpus_zips();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << corpus();
+  ASSERT_FALSE(files.empty()) << "no ZIP files in " << corpus();
   BROSK_REQUIRE_TOOL("bsdtar");
+  BROSK_REQUIRE_TOOL("unar");
+  BROSK_REQUIRE_TOOL("7zz");
   std::size_t compared = 0;
   for (const fs::path& path : files) {
     std::string file = path.filename().string();
@@ -126,10 +166,10 @@ TEST(ZipCorpus, EveryFileOpensDecodesOrFailsClearly) {
       std::string name = entry_name(e);
       auto data = decode_entry(*z->archive, i, password);
       const EntryFailure* fail = expected_failure(file, name);
-      if (e.real_method() == zip_method_ppmd) {
+      if (is_undecoded(e.real_method())) {
         ASSERT_FALSE(data) << name;
-        EXPECT_EQ(data.error().kind(), ZipError::Kind::UnsupportedMethod);
-        EXPECT_EQ(data.error().method(), zip_method_ppmd);
+        EXPECT_EQ(data.error().kind(), ZipError::Kind::UnsupportedMethod) << name;
+        EXPECT_EQ(data.error().method(), e.real_method()) << name;
         all_decoded = false;
         continue;
       }
@@ -146,12 +186,9 @@ TEST(ZipCorpus, EveryFileOpensDecodesOrFailsClearly) {
       if (!is_folder_entry(e) && !is_symlink_entry(e)) ours.push_back(*data);
     }
     if (!all_decoded || bsdtar_fails(file)) continue;
-    // Every entry decoded: the contents must be those bsdtar extracts.
+    // Every entry decoded: the contents must be those a peer extracts.
     TempDir out;
-    std::vector<std::string> argv{"bsdtar"};
-    if (password) argv.insert(argv.end(), {"--passphrase", *password});
-    argv.insert(argv.end(), {"-xf", path.string(), "-C", out.path().string()});
-    auto run = run_tool(argv);
+    auto run = run_tool(oracle_command(file, *z->archive, password, path, out.path()));
     ASSERT_EQ(run.exit_code, 0) << run.output;
     std::sort(ours.begin(), ours.end());
     EXPECT_EQ(ours, extracted_files(out.path()));
@@ -175,7 +212,7 @@ std::map<std::string, std::vector<std::uint8_t>> decode_by_name(const std::strin
 
 // The same four files under AES-256 with each method: one decoding for all.
 TEST(ZipCorpus, AesLargeVariantsAgree) {
-  if (corpus_zips().empty()) GTEST_SKIP() << "no corpus at " << corpus();
+  BROSK_REQUIRE_CORPUS();
   auto reference = decode_by_name("test_read_format_zip_winzip_aes256_large.zip");
   ASSERT_EQ(reference.size(), 4u);
   for (const char* method : {"bzip2", "lzma", "xz", "zstd"}) {
@@ -185,14 +222,14 @@ TEST(ZipCorpus, AesLargeVariantsAgree) {
 }
 
 TEST(ZipCorpus, EncryptedFilesRejectWrongAndMissingPasswords) {
-  if (corpus_zips().empty()) GTEST_SKIP() << "no corpus at " << corpus();
+  BROSK_REQUIRE_CORPUS();
   for (const auto& [file, password] : passwords()) {
     SCOPED_TRACE(file);
     auto z = open_zip_file(corpus() / file);
     ASSERT_TRUE(z) << z.error().message();
     for (std::size_t i = 0; i < z->archive->entries().size(); ++i) {
       const ZipEntry& e = z->archive->entries()[i];
-      if (!e.encrypted() || e.real_method() == zip_method_ppmd) continue;
+      if (!e.encrypted() || is_undecoded(e.real_method())) continue;
       auto none = decode_entry(*z->archive, i);
       ASSERT_FALSE(none);
       EXPECT_TRUE(none.error().is_password_required()) << none.error().message();
