@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path corpus() { return shared_dir() / "corpus"; }
+fs::path corpus() { return corpus_dir(); }
 
 struct CorpusTar {
   fs::path path;
@@ -127,11 +127,9 @@ const std::map<std::string, Outcome>& outcomes() {
 }
 
 TEST(TarCorpus, ReadsLikeBsdtarOrFailsClearly) {
+  BROSK_REQUIRE_CORPUS();
   const std::vector<CorpusTar> tars = corpus_tars();
-  if (tars.empty()) {
-    if (tools_required()) FAIL() << "no corpus at " << corpus();
-    GTEST_SKIP() << "no corpus at " << corpus() << ": the TAR corpus comparison did not run";
-  }
+  ASSERT_FALSE(tars.empty()) << "no TAR files in " << corpus();
   for (const char* tool : {"bsdtar", "gzip", "bzip2", "xz", "lzip", "zstd", "lz4"}) BROSK_REQUIRE_TOOL(tool);
   std::size_t agreed = 0;
   for (const CorpusTar& tar : tars) {
