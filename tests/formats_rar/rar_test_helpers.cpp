@@ -36,7 +36,7 @@ class HashWriter final : public Writer {
 
 }  // namespace
 
-std::filesystem::path rar_corpus() { return shared_dir() / "corpus"; }
+std::filesystem::path rar_corpus() { return corpus_dir(); }
 
 std::string sha256_hex(std::string_view bytes) {
   unsigned char digest[32];

@@ -15,12 +15,12 @@ namespace brosk::test {
 
 std::filesystem::path rar_corpus();
 
-// Skips (or fails, when tools are required) a test that needs the shared corpus, saying where it was
+// Skips (or fails, when the corpus was asked for) a test that needs the shared corpus, saying where it was
 // looked for.
 #define BROSK_REQUIRE_RAR_CORPUS()                                                                   \
   do {                                                                                             \
     if (!std::filesystem::is_directory(::brosk::test::rar_corpus())) {                             \
-      if (::brosk::test::tools_required()) FAIL() << "no corpus at " << ::brosk::test::rar_corpus(); \
+      if (::brosk::test::corpus_required()) FAIL() << "no corpus at " << ::brosk::test::rar_corpus(); \
       std::fprintf(stderr, "SKIPPED: no RAR corpus at %s\n", ::brosk::test::rar_corpus().c_str());  \
       GTEST_SKIP() << "no corpus at " << ::brosk::test::rar_corpus();                              \
     }                                                                                              \
