@@ -118,6 +118,5 @@ std::string describe(const SevenZipBranchResult& result) {
   return display_archive_error(result.error());
 }
 
-fs::path corpus_dir() { return shared_dir() / "corpus"; }
 
 }  // namespace brosk::test

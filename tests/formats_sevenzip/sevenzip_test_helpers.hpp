@@ -44,6 +44,5 @@ Tree extract_with_7zz(const std::filesystem::path& archive, const std::filesyste
 
 std::string describe(const SevenZipBranchResult& result);
 
-std::filesystem::path corpus_dir();
 
 }  // namespace brosk::test
