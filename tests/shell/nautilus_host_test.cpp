@@ -108,6 +108,9 @@ struct LoadedExtension {
 // Loaded once per process (a type can be registered only once), from a copy with the stand-in beside it.
 const LoadedExtension& extension() {
   static const LoadedExtension loaded = [] {
+    // Only the local file system: a URI of another scheme is a file without a local path, whatever
+    // file-system daemons the machine has.
+    g_setenv("GIO_USE_VFS", "local", TRUE);
     static TempDir dir;
     LoadedExtension result{dir / "lib"};
     std::filesystem::create_directories(result.folder);
