@@ -1,9 +1,10 @@
 #include "messages.hpp"
 
 #include <array>
-#include <cstdio>
+#include <string>
 
 #include "locales/language.hpp"
+#include "platform/desktop/message_box.hpp"
 
 namespace brosk::shell {
 
@@ -41,9 +42,6 @@ std::string_view translate_message(ShellMessage message) {
   return message.en;
 }
 
-void show_error(std::string_view text) {
-  std::fprintf(stderr, "BROSK: %.*s\n", static_cast<int>(text.size()), text.data());
-  std::fflush(stderr);
-}
+void show_error(std::string_view text) { show_error_box(std::string(text)); }
 
 }  // namespace brosk::shell

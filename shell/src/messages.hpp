@@ -27,7 +27,8 @@ unsigned read_ui_language();
 // translation for the other five, the English form when the table has no row for it. Cannot fail.
 std::string_view translate_message(ShellMessage message);
 
-// Shows a modal error box captioned "BROSK" and returns when the user has closed it.
+// Shows a modal error box captioned "BROSK" and returns when the user has closed it; without a display
+// the text goes to standard error.
 void show_error(std::string_view text);
 
 }  // namespace brosk::shell

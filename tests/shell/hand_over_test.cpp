@@ -1,12 +1,14 @@
 // The hand-over end to end: a chosen command starts the stand-in program beside the library copy with
-// its verb and the selected paths, or with a list file in the user's private temporary folder, and
-// every failure is shown in the user's language while Invoke still succeeds.
+// its verb and the selected paths, or with a list file in the user's private temporary folder that the
+// program's own reader reads back; every failure is shown in the user's language while Invoke still
+// succeeds.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <thread>
 
+#include "bin/brosk/startup/command_line.hpp"
 #include "platform/list_file.hpp"
 #include "platform/registry.hpp"
 #include "platform/scoped_env.hpp"
@@ -38,11 +40,10 @@ std::vector<std::string> paths_of(std::size_t count, std::size_t bytes, std::str
   return paths;
 }
 
-// The error box's text as a host without a display shows it, or nothing.
+// The error box's text as it reaches a host without a display (on standard error), or nothing.
 std::optional<std::string> box_text(const std::string& output) {
-  constexpr std::string_view caption = "BROSK: ";
-  if (!output.starts_with(caption) || !output.ends_with("\n")) return std::nullopt;
-  return output.substr(caption.size(), output.size() - caption.size() - 1);
+  if (output.empty() || !output.ends_with("\n")) return std::nullopt;
+  return output.substr(0, output.size() - 1);
 }
 
 class HandOver : public ::testing::Test {
@@ -169,6 +170,9 @@ TEST_F(HandOver, LongSelectionGoesThroughAListFile) {
     EXPECT_FALSE(record->list_refused);
     ASSERT_TRUE(record->list);
     EXPECT_TRUE(*record->list == joined(c.paths)) << "one path a line, no line feed after the last";
+    const auto read_back = list_file_paths(*record->list);
+    EXPECT_TRUE(std::equal(read_back.begin(), read_back.end(), c.paths.begin(), c.paths.end()))
+        << "the program's own reader gives back the selection";
     EXPECT_EQ(record->list_mode, "600");
     EXPECT_TRUE(files_in_runtime().empty()) << "the program deleted it";
   }
