@@ -55,7 +55,11 @@ brosk_subsystem(unzip_stream DEPS core platform locales core/progress volumes ac
 brosk_subsystem(deflate DEPS core platform locales core/progress actions LIBS ZLIB::ZLIB fmt::fmt)
 brosk_subsystem(zipwrite DEPS core platform locales core/progress volumes actions deflate LIBS OpenSSL::Crypto)
 brosk_subsystem(archive DEPS core platform locales core/progress volumes actions unzip_pool deflate zipwrite crypto LIBS fmt::fmt)
-brosk_subsystem(integration DEPS core platform locales)
+brosk_subsystem(integration DEPS core platform locales LIBS OpenSSL::Crypto)
+set(BROSK_SIGNING_THUMBPRINT "" CACHE STRING "SHA-1 thumbprint of the certificate the Windows 11 menu package is signed with (none: no certificate file is trusted)")
+target_compile_definitions(brosk_integration PRIVATE BROSK_SIGNING_THUMBPRINT="${BROSK_SIGNING_THUMBPRINT}")
+# The file manager's scripts submenu offers the commands of the context-menu library's own table.
+target_include_directories(brosk_integration PRIVATE ${PROJECT_SOURCE_DIR})
 # The program: command line, look (theme, fonts, title bar), widgets, and the window with its screens.
 brosk_subsystem(bin/brosk/startup DEPS core platform locales LIBS PkgConfig::ICU)
 brosk_subsystem(bin/brosk/look DEPS core platform platform/desktop locales LIBS brosk_imgui)

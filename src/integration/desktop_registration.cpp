@@ -6,11 +6,14 @@
 
 #include "core/io.hpp"
 #include "integration/desktop_files.hpp"
-#include "integration/file_manager_commands.hpp"
+#include "locales/language.hpp"
 #include "platform/desktop_folders.hpp"
 #include "platform/dir_listing.hpp"
 #include "platform/file.hpp"
 #include "platform/fs.hpp"
+#include "platform/process.hpp"
+// The submenu offers the context-menu library's own commands and titles.
+#include "shell/src/defs.hpp"
 #include "platform/deliverables.hpp"
 
 namespace brosk {
@@ -77,8 +80,9 @@ IoResult<void> remove_our_scripts(const std::filesystem::path& folder) {
 
 IoResult<void> write_scripts(const std::filesystem::path& folder, const std::filesystem::path& program) {
   BROSK_TRY(remove_our_scripts(folder));
-  for (const FileManagerCommand& command : file_manager_commands())
-    BROSK_TRY(write_text_file(folder / command_title(command), file_manager_script_text(program, command.verb), 0755));
+  const auto language = static_cast<std::size_t>(interface_language());
+  for (const shell::ShellCommandEntry& command : shell::command_table)
+    BROSK_TRY(write_text_file(folder / command.titles[language], file_manager_script_text(program, command.verb), 0755));
   return {};
 }
 
@@ -104,6 +108,16 @@ IoResult<void> unlink_extension(const std::filesystem::path& folder) {
   return {};
 }
 
+// The caches are the tools' business: a tool that is missing or fails leaves the files in place, and
+// the desktop reads them at its next rebuild.
+void rebuild_caches(const Folders& folders) {
+  const LaunchOptions quiet{.environment = {}, .standard_output = ChildOutput::Discard, .standard_error = ChildOutput::Discard};
+  if (auto tool = desktop_tool("update-mime-database"); tool && file_metadata(folders.mime / "packages"))
+    (void)run_and_wait({tool->native(), folders.mime.native()}, quiet);
+  if (auto tool = desktop_tool("update-desktop-database"); tool && file_metadata(folders.applications))
+    (void)run_and_wait({tool->native(), folders.applications.native()}, quiet);
+}
+
 }  // namespace
 
 IoResult<void> register_with_desktop(bool machine, const std::filesystem::path& program,
@@ -118,6 +132,7 @@ IoResult<void> register_with_desktop(bool machine, const std::filesystem::path& 
     BROSK_TRY(link_extension(*extensions, library));
   else
     BROSK_TRY(write_scripts(folders->scripts, program));
+  rebuild_caches(*folders);
   return {};
 }
 
@@ -132,6 +147,7 @@ IoResult<void> unregister_from_desktop(bool machine) {
     BROSK_TRY(remove_our_scripts(folders->scripts));
     (void)remove_empty_directory(folders->scripts);
   }
+  rebuild_caches(*folders);
   return {};
 }
 

@@ -2,8 +2,8 @@
 // associations changed: for the scope's XDG data folder, the program's desktop entry and the .klna MIME
 // type; the context menu through what GNOME Files loads (for the machine, the context-menu library in
 // its extension folder; for the current user, whose extensions it does not load, a "BROSK" scripts
-// submenu with the five commands titled in the user's language). The desktop's caches are not rebuilt
-// yet: that waits for the platform's process launcher.
+// submenu with the five commands titled in the user's language); then the desktop's caches are rebuilt
+// with update-desktop-database and update-mime-database where they are installed.
 #pragma once
 
 #include <filesystem>
@@ -18,7 +18,7 @@ IoResult<void> register_with_desktop(bool machine, const std::filesystem::path& 
                                      const std::filesystem::path& library);
 
 // Removes what register_with_desktop wrote (only files that carry its mark, and only the library link
-// it made). Nothing there is success.
+// it made), then rebuilds the caches. Nothing there is success.
 IoResult<void> unregister_from_desktop(bool machine);
 
 }  // namespace brosk

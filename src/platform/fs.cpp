@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -183,6 +184,19 @@ IoResult<FileMetadata> file_metadata(const std::filesystem::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return last_os_fail();
   return metadata_of(st);
+}
+
+IoResult<std::filesystem::path> canonical_path(const std::filesystem::path& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return last_os_fail();
+  std::filesystem::path result(resolved);
+  std::free(resolved);
+  return result;
+}
+
+bool is_file_at(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 IoResult<FileMetadata> symlink_metadata(const std::filesystem::path& path) {

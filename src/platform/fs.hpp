@@ -23,6 +23,10 @@ struct FileMetadata {
 // Metadata of the item a path names, following symbolic links (a dangling link fails with NotFound).
 // Safe for concurrent use.
 IoResult<FileMetadata> file_metadata(const std::filesystem::path& path);
+// Whether the path names a regular file, links followed; any failure is false. Safe for concurrent use.
+bool is_file_at(const std::filesystem::path& path);
+// The absolute path with every link, "." and ".." resolved (the item must exist), or the system's error.
+IoResult<std::filesystem::path> canonical_path(const std::filesystem::path& path);
 // Metadata of the item itself: a symbolic link reports FileType::Symlink. Safe for concurrent use.
 IoResult<FileMetadata> symlink_metadata(const std::filesystem::path& path);
 

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "integration/desktop_files.hpp"
-#include "integration/file_manager_commands.hpp"
 #include "integration/integration_fixture.hpp"
 #include "integration/shell_registration.hpp"
 #include "locales/language.hpp"
 #include "platform/desktop_folders.hpp"
+#include "shell/src/defs.hpp"
 
 namespace brosk {
 namespace {
@@ -45,17 +45,11 @@ std::string without_caches(const std::string& tree) {
 
 class DesktopRegistration : public IntegrationTest {
  protected:
-  // A stand-in for the program that writes its arguments, one a line, to a file beside it.
   std::filesystem::path make_recording_program(const std::filesystem::path& folder) {
-    const std::filesystem::path program = folder / "brosk";
-    test::write_file(program, "#!/bin/sh\nfor a do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/args\"\n");
-    std::filesystem::permissions(program, std::filesystem::perms(0755));
-    return program;
+    write_recording_program(folder / "brosk");
+    return folder / "brosk";
   }
-  static std::string recorded(const std::filesystem::path& program) {
-    const auto bytes = test::read_file(program.parent_path() / "args");
-    return std::string(bytes.begin(), bytes.end());
-  }
+  static std::string recorded(const std::filesystem::path& program) { return recorded_arguments(program); }
   std::filesystem::path scripts() const { return data_home_ / "nautilus" / "scripts" / "BROSK"; }
 };
 
@@ -69,7 +63,7 @@ TEST_F(DesktopRegistration, TheUsersFilesAreWrittenAndExactlyThoseAreRemoved) {
   ASSERT_TRUE(register_shell_integration(false, program_, library_));
   EXPECT_EQ(read_text(data_home_ / "applications" / "brosk.desktop"), *desktop_entry_text(program_));
   EXPECT_EQ(read_text(data_home_ / "mime" / "packages" / "brosk.xml"), mime_package_text());
-  for (const FileManagerCommand& command : file_manager_commands()) {
+  for (const shell::ShellCommandEntry& command : shell::command_table) {
     const std::filesystem::path script = scripts() / std::string(command.titles[1]);
     EXPECT_EQ(read_text(script), file_manager_script_text(program_, command.verb)) << script;
     EXPECT_NE(std::filesystem::status(script).permissions() & std::filesystem::perms::owner_exec,
@@ -147,6 +141,36 @@ TEST_F(DesktopRegistration, TheDesktopEntryIsValid) {
   const auto run = test::run_tool({"desktop-file-validate", (data_home_ / "applications" / "brosk.desktop").string()});
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(run.output, "");
+}
+
+TEST_F(DesktopRegistration, KlnaFilesOpenWithTheProgramOnlyWhileRegistered) {
+  BROSK_REQUIRE_TOOL("xdg-mime");
+  BROSK_REQUIRE_TOOL("gio");
+  BROSK_REQUIRE_TOOL("update-mime-database");
+  BROSK_REQUIRE_TOOL("update-desktop-database");
+  // Only this test's folders: no system defaults, no desktop session choosing its own tool.
+  std::filesystem::create_directories(root_ / "no-system-data");
+  env_.set("XDG_DATA_DIRS", (root_ / "no-system-data").string());
+  for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID"})
+    env_.set(name, std::nullopt);
+  const auto default_app = [] {
+    return test::run_tool({"xdg-mime", "query", "default", std::string(klna_mime_type)}).output;
+  };
+  const auto gio_mime = [] { return test::run_tool({"gio", "mime", std::string(klna_mime_type)}).output; };
+
+  EXPECT_EQ(default_app(), "");
+  ASSERT_TRUE(register_shell_integration(false, program_, library_));
+  EXPECT_EQ(default_app(), "brosk.desktop\n");
+  EXPECT_NE(gio_mime().find("Default application for “application/x-klna”: brosk.desktop"), std::string::npos)
+      << gio_mime();
+  test::write_file(root_ / "a.klna", "KLNA");
+  EXPECT_NE(test::run_tool({"gio", "info", "-a", "standard::content-type", (root_ / "a.klna").string()})
+                .output.find("application/x-klna"),
+            std::string::npos);
+
+  ASSERT_TRUE(unregister_shell_integration(false));
+  EXPECT_EQ(default_app(), "");
+  EXPECT_EQ(gio_mime().find("brosk.desktop"), std::string::npos) << gio_mime();
 }
 
 TEST_F(DesktopRegistration, TheMachineScopeLinksTheLibraryIntoTheFileManagersExtensions) {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "integration/certificate_file.hpp"
 #include "locales/language.hpp"
+#include "platform/package_manager.hpp"
 #include "platform/deliverables.hpp"
 #include "platform/program_files.hpp"
 
@@ -15,13 +17,15 @@ IntegrationTest::IntegrationTest() {
   data_home_ = root_ / "data";
   env_.set("XDG_DATA_HOME", data_home_.string());
   env_.set("XDG_CONFIG_HOME", (root_ / "config").string());
+  env_.set("XDG_CACHE_HOME", (root_ / "cache").string());
+  env_.set("XDG_RUNTIME_DIR", std::nullopt);
+  std::filesystem::create_directories(root_ / "system");
   set_registry_elevated(std::nullopt);
   set_current_language(UiLanguage::En);
   app_dir_ = root_ / "app dir";
   program_ = app_dir_ / std::string(program_file_name);
   library_ = app_dir_ / std::string(shell_library_file_name);
-  write_file(program_, "#!/bin/sh\nexit 0\n");
-  std::filesystem::permissions(program_, std::filesystem::perms(0755));
+  write_recording_program(program_);
   write_file(library_, "library image");
   set_own_program_path_for_testing(program_);
 }
@@ -30,7 +34,26 @@ IntegrationTest::~IntegrationTest() {
   set_registry_elevated(std::nullopt);
   set_registry_write_failure_for_testing(std::nullopt);
   set_own_program_path_for_testing(std::nullopt);
+  set_package_manager_factory_for_testing({});
+  set_signing_thumbprint_for_testing(std::nullopt);
   clear_language_cache();
+}
+
+void IntegrationTest::write_recording_program(const std::filesystem::path& path) {
+  write_file(path,
+             "#!/bin/sh\n"
+             "d=$(dirname \"$0\")\n"
+             "printf '%s\\n' \"${BROSK_ELEVATED:-}\" > \"$d/elevated\"\n"
+             "for a do printf '%s\\n' \"$a\"; done > \"$d/args\"\n"
+             "if [ -f \"$d/exit-code\" ]; then exit \"$(cat \"$d/exit-code\")\"; fi\n");
+  std::filesystem::permissions(path, std::filesystem::perms(0755));
+}
+
+std::string IntegrationTest::recorded_arguments(const std::filesystem::path& program) {
+  const std::filesystem::path args = program.parent_path() / "args";
+  if (!std::filesystem::exists(args)) return "";
+  const auto bytes = read_file(args);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 namespace {

@@ -18,6 +18,13 @@ class IntegrationTest : public ::testing::Test {
   IntegrationTest();
   ~IntegrationTest() override;
 
+  // Writes a stand-in program that records its arguments, one a line, into "args" beside it (and the
+  // emulation's elevation flag into "elevated"), then exits with the number in "exit-code" beside it, 0
+  // when there is none.
+  static void write_recording_program(const std::filesystem::path& path);
+  // What the stand-in at path recorded ("" when it has not run).
+  static std::string recorded_arguments(const std::filesystem::path& program);
+
   // The keys at and below path, each with its values in the order they were set: one key a line, its
   // values indented under it; subkeys in the registry's own order. Empty when the key does not exist.
   static std::string dump_keys(RegHive hive, const std::string& path);
@@ -30,7 +37,7 @@ class IntegrationTest : public ::testing::Test {
   ScopedEnv env_;
   std::filesystem::path data_home_;  // $XDG_DATA_HOME
   std::filesystem::path app_dir_;    // a folder with a blank in its name, holding the two files
-  std::filesystem::path program_;
+  std::filesystem::path program_;    // a recording stand-in (write_recording_program)
   std::filesystem::path library_;
 };
 

@@ -1,10 +1,5 @@
-// The program's version, as the Home header, the help copy and the uninstall entry show it.
+// The program's version, as the Home header, the help copy and the uninstall entry show it: defined once,
+// beside the deliverables' names (the library's versioned name holds it too).
 #pragma once
 
-#include <string_view>
-
-namespace brosk {
-
-inline constexpr std::string_view program_version = "1.9.0";
-
-}  // namespace brosk
+#include "platform/deliverables.hpp"
