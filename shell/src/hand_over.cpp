@@ -12,11 +12,11 @@
 #include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "platform/list_file.hpp"
+#include "platform/process.hpp"
 #include "platform/system_clock.hpp"
 #include "platform/user_temp.hpp"
 #include "program_location.hpp"
 #include "selection.hpp"
-#include "start_program.hpp"
 
 namespace brosk::shell {
 
@@ -73,7 +73,8 @@ void hand_over(std::string_view verb, com::IShellItemArray* items) {
     return;
   }
 
-  std::vector<std::string> arguments{std::string(verb)};
+  // Argument 0 is the program's own path.
+  std::vector<std::string> arguments{program->native(), std::string(verb)};
   if (selection_needs_list_file(paths)) {
     auto list = write_list_file(paths);
     if (!list) {
@@ -86,7 +87,7 @@ void hand_over(std::string_view verb, com::IShellItemArray* items) {
     arguments.insert(arguments.end(), paths.begin(), paths.end());
   }
 
-  if (auto started = start_detached(*program, arguments); !started)
+  if (auto started = start_detached(arguments); !started)
     show_error(std::string(translate_message(cannot_start)) + " " + display_text(*program) + ":\n" +
                started.error().message());
 }
