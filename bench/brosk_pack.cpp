@@ -1,8 +1,11 @@
 // A headless pack driver for benchmarks and tests: packs paths the way the pack job does (inputs as the
 // job builds them, a temporary file or temporary volumes beside the first input, the move to the first
-// free name) and prints the result. Not a user feature.
+// free name) and prints the result. Not a user feature. With --klna the ZIP stream goes into a .klna
+// container under the password (Argon2id at 262144 KiB, 3 passes, 1 lane unless --kdf-cost says
+// otherwise, for tests: KIB,PASSES,LANES).
 //
-//   bench_brosk_pack [--password TEXT] [--volume-size BYTES] [--threads N] [--name NAME] PATH...
+//   bench_brosk_pack [--password TEXT [--klna [--kdf-cost KIB,PASSES,LANES]]] [--volume-size BYTES]
+//                    [--threads N] [--name NAME] PATH...
 //
 // Exit codes: 0 success, 1 failure, 3 cancelled, 64 bad usage.
 #include <cstdio>
@@ -25,6 +28,8 @@ using namespace brosk;
 
 struct Options {
   std::optional<SecureBuffer> password;
+  bool klna = false;
+  KdfParams kdf = kKlnaWriterKdf;
   std::optional<std::uint64_t> volume_size;
   unsigned threads = 0;
   std::optional<std::string> name;
@@ -32,7 +37,8 @@ struct Options {
 };
 
 int usage() {
-  std::fputs("usage: bench_brosk_pack [--password TEXT] [--volume-size BYTES] [--threads N] [--name NAME] PATH...\n",
+  std::fputs("usage: bench_brosk_pack [--password TEXT [--klna [--kdf-cost KIB,PASSES,LANES]]] [--volume-size BYTES]\n"
+             "                        [--threads N] [--name NAME] PATH...\n",
              stderr);
   return 64;
 }
@@ -63,6 +69,15 @@ std::optional<Options> parse(int argc, char** argv) {
       const char* v = value();
       if (!v) return std::nullopt;
       o.password.emplace(std::span(reinterpret_cast<const std::uint8_t*>(v), std::string_view(v).size()));
+    } else if (a == "--klna") {
+      o.klna = true;
+    } else if (a == "--kdf-cost") {
+      const char* v = value();
+      unsigned long memory = 0, passes = 0, lanes = 0;
+      if (!v || std::sscanf(v, "%lu,%lu,%lu", &memory, &passes, &lanes) != 3 || memory > 0xFFFFFFFFul ||
+          passes > 0xFFFFFFFFul || lanes > 255)
+        return std::nullopt;
+      o.kdf = {static_cast<std::uint32_t>(memory), static_cast<std::uint32_t>(passes), static_cast<std::uint8_t>(lanes)};
     } else if (a == "--volume-size") {
       o.volume_size = parse_number(value(), ~std::uint64_t{0});
       if (!o.volume_size) return std::nullopt;
@@ -80,7 +95,7 @@ std::optional<Options> parse(int argc, char** argv) {
       o.paths.push_back(as_selected(a));
     }
   }
-  if (o.paths.empty()) return std::nullopt;
+  if (o.paths.empty() || (o.klna && !o.password)) return std::nullopt;
   return o;
 }
 
@@ -95,6 +110,8 @@ int main(int argc, char** argv) {
   request.volume_size = options->volume_size;
   request.threads = options->threads;
   if (options->password) request.password = options->password->span();
+  if (options->klna) request.encryption = PackEncryption::Kalyna;
+  request.klna_cost = options->kdf;
   JobProgress progress;
   auto packed = pack_archive(request, progress);
   if (!packed) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "actions/archive_names.hpp"
+#include "archive/pack_error.hpp"
 #include "archive/zip_create.hpp"
 #include "core/utf8.hpp"
 #include "locales/localized.hpp"
@@ -50,6 +51,31 @@ class TempFiles {
  private:
   std::vector<std::filesystem::path> paths_;
 };
+
+std::expected<ZipOutput, ActionError> pack_into_zip(const PackRequest& request, std::span<const InputEntry> list,
+                                                   ZipOutput output, std::uint64_t input_bytes, JobProgress& progress) {
+  progress.set_phase(request.password ? Phase::CompressingAndEncrypting : Phase::Compressing);
+  progress.start_stage(input_bytes);
+  const unsigned threads = request.threads ? request.threads : std::max(processor_count(), 1u);
+  auto made = create_zip_parallel(list, std::move(output), progress, threads, request.password);
+  if (!made) return std::unexpected(action_error_from_archive(std::move(made).error()));
+  return std::move(*made);
+}
+
+std::expected<ZipOutput, ActionError> pack_into_klna(const PackRequest& request, std::span<const InputEntry> list,
+                                                    ZipOutput output, std::uint64_t input_bytes, JobProgress& progress) {
+  progress.set_phase(Phase::DerivingKey);
+  const KlnaSaltSource salts = request.klna_salts ? request.klna_salts : KlnaSaltSource(random_salt16);
+  auto writer = start_klna_writer(std::move(output), *request.password, request.klna_cost, salts);
+  if (!writer) return std::unexpected(pack_error_from_result(std::move(writer).error()));
+  progress.set_phase(Phase::CompressingAndEncrypting);
+  progress.start_stage(input_bytes);
+  auto made = create_zip_into_klna(list, std::move(*writer), progress);
+  if (!made) return std::unexpected(action_error_from_archive(std::move(made).error()));
+  auto finished = finish_klna_writer(std::move(*made));
+  if (!finished) return std::unexpected(pack_error_from_result(std::move(finished).error()));
+  return std::move(*finished);
+}
 
 }  // namespace
 
@@ -99,7 +125,8 @@ std::expected<PackedArchive, ActionError> pack_archive(const PackRequest& reques
     if (!entry.is_folder) ++result.files;
     result.input_bytes += entry.size;
   }
-  result.zip_aes = request.password.has_value();
+  const bool klna = request.password && request.encryption == PackEncryption::Kalyna;
+  result.zip_aes = request.password && !klna;
   std::string name;
   if (request.archive_name) {
     auto valid = validate_archive_name(*request.archive_name);
@@ -126,13 +153,12 @@ std::expected<PackedArchive, ActionError> pack_archive(const PackRequest& reques
     output.emplace(ZipOutput::single_file(std::move(created->file)));
   }
 
-  progress.set_phase(request.password ? Phase::CompressingAndEncrypting : Phase::Compressing);
-  progress.start_stage(result.input_bytes);
-  const unsigned threads = request.threads ? request.threads : std::max(processor_count(), 1u);
-  auto made = create_zip_parallel(*list, std::move(*output), progress, threads, request.password);
-  if (!made) return std::unexpected(action_error_from_archive(std::move(made).error()));
+  auto made = klna ? pack_into_klna(request, *list, std::move(*output), result.input_bytes, progress)
+                   : pack_into_zip(request, *list, std::move(*output), result.input_bytes, progress);
+  if (!made) return std::unexpected(std::move(made).error());
 
-  const std::string wanted = name + ".zip";
+  const char* extension = klna ? "klna" : "zip";
+  const std::string wanted = name + "." + extension;
   if (!made->is_volumes()) {
     auto file = finish_single_file_output(made->take_single_file());
     if (!file) return std::unexpected(action_error_from_io(std::move(file).error().first));
@@ -149,7 +175,7 @@ std::expected<PackedArchive, ActionError> pack_archive(const PackRequest& reques
     auto total = total_size_of_files(*volumes);
     if (!total) return std::unexpected(action_error_from_io(std::move(total).error()));
     result.output_bytes = *total;
-    auto placed = finalize_volume_names(*volumes, folder, name, "zip");
+    auto placed = finalize_volume_names(*volumes, folder, name, extension);
     if (!placed) return std::unexpected(action_error_from_io(std::move(placed).error()));
     result.archive = std::move(*placed);
     result.volumes = static_cast<std::uint32_t>(volumes->size());

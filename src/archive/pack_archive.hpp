@@ -15,16 +15,24 @@
 #include "core/progress/job_progress.hpp"
 #include "archive/input_collection.hpp"
 #include "core/result.hpp"
+#include "crypto/klna_writer.hpp"
 
 namespace brosk {
+
+// What a password protects: every file entry of a ZIP archive (AES-256), or the whole ZIP stream in a
+// .klna container.
+enum class PackEncryption : std::uint8_t { ZipAes, Kalyna };
 
 struct PackRequest {
   std::vector<std::filesystem::path> inputs;  // in the order given; the archive goes beside the first
   std::optional<std::string> archive_name;    // as typed (validated); none: the proposed default name
   std::optional<std::uint64_t> volume_size;   // numbered volumes of this size (at least 1 MiB)
-  // Every file entry AES-256 with this password (UTF-8 bytes, borrowed for the call).
+  // The password (UTF-8 bytes, borrowed for the call); none: a plain ZIP archive.
   std::optional<std::span<const std::uint8_t>> password;
-  unsigned threads = 0;  // compression threads; 0: one per processor
+  PackEncryption encryption = PackEncryption::ZipAes;
+  KdfParams klna_cost = kKlnaWriterKdf;  // the key derivation cost of a .klna container
+  KlnaSaltSource klna_salts;             // none: the system's random source
+  unsigned threads = 0;                  // compression threads of a ZIP archive; 0: one per processor
 };
 
 struct PackedArchive {
@@ -43,10 +51,11 @@ struct PackedArchive {
 std::expected<std::vector<InputEntry>, ActionError> collect_pack_inputs(const std::vector<std::filesystem::path>& inputs,
                                                                          JobProgress& progress);
 
-// Packs the request into "<name>.zip" (or "<name>.zip.001", … for volumes) in the first input's folder
-// under its first free name. Advances the progress (phase Compressing or CompressingAndEncrypting,
-// bytes done of the inputs' total) and tests its cancel flag. On any failure, a cancellation included,
-// every temporary file and volume written is deleted, so nothing is left beside the inputs.
+// Packs the request into "<name>.zip" or "<name>.klna" (or "<name>.zip.001", … for volumes) in the
+// first input's folder under its first free name. Advances the progress (phase Compressing or
+// CompressingAndEncrypting, after DerivingKey for .klna; bytes done of the inputs' total) and tests its
+// cancel flag. On any failure, a cancellation included, every temporary file and volume written is
+// deleted, so nothing is left beside the inputs.
 std::expected<PackedArchive, ActionError> pack_archive(const PackRequest& request, JobProgress& progress);
 
 // The sum of the files' sizes, or the first metadata error.

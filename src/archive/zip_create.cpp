@@ -148,6 +148,15 @@ std::expected<ZipOutput, ArchiveError> create_zip_parallel(std::span<const Input
   return output;
 }
 
+std::expected<KlnaWriter, ArchiveError> create_zip_into_klna(std::span<const InputEntry> inputs, KlnaWriter writer,
+                                                             JobProgress& progress) {
+  ZipStreamSettings settings;
+  settings.threads = std::max(processor_count(), 1u);
+  if (auto written = write_zip_stream(inputs, writer, progress, settings); !written)
+    return std::unexpected(std::move(written).error());
+  return writer;
+}
+
 std::expected<ZipOutput, ArchiveError> create_zip_aes(std::span<const InputEntry> inputs, ZipOutput output,
                                                       JobProgress& progress, std::span<const std::uint8_t> password) {
   return create_zip_parallel(inputs, std::move(output), progress, std::max(processor_count(), 1u), password);

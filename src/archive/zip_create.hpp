@@ -14,6 +14,7 @@
 #include "archive/input_collection.hpp"
 #include "core/io.hpp"
 #include "core/progress/job_progress.hpp"
+#include "crypto/klna_writer.hpp"
 #include "volumes/zip_output.hpp"
 #include "zipwrite/zip_writer.hpp"
 
@@ -54,5 +55,11 @@ std::expected<ZipOutput, ArchiveError> create_zip_parallel(std::span<const Input
 // create_zip_parallel with a password and one compression thread per processor.
 std::expected<ZipOutput, ArchiveError> create_zip_aes(std::span<const InputEntry> inputs, ZipOutput output,
                                                       JobProgress& progress, std::span<const std::uint8_t> password);
+
+// The same ZIP stream, without a password and with one compression thread per processor, as the
+// plaintext of a .klna container. Returns the writer for finish_klna_writer; on failure it is dropped
+// (the container abandoned, its output closed as it stands) before the error returns.
+std::expected<KlnaWriter, ArchiveError> create_zip_into_klna(std::span<const InputEntry> inputs, KlnaWriter writer,
+                                                             JobProgress& progress);
 
 }  // namespace brosk

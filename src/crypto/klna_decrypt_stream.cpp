@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "argon2id/argon2id.hpp"
 #include "core/progress/cancelled.hpp"
 #include "core/wipe.hpp"
 #include "crypto/kalyna.hpp"
+#include "crypto/klna_key.hpp"
 #include "crypto/klna_pool.hpp"
 #include "locales/localized.hpp"
 
@@ -21,20 +21,6 @@ KlnaError frame_failure(const KlnaFrame& frame) {
     return KlnaError::damaged(localized("помилка аутентифікації: неправильний пароль або пошкоджений файл",
                                         "authentication failed: wrong password or damaged file"));
   return *frame.result;
-}
-
-KlnaResult<std::shared_ptr<const KalynaKey>> derive_key(const KlnaHeader& header,
-                                                        std::span<const std::uint8_t> password) {
-  const Argon2idParams params{header.kdf.memory_kib, header.kdf.passes, header.kdf.lanes};
-  std::array<std::uint8_t, kKalynaKeyBytes> raw{};
-  if (auto derived = argon2id_derive(params, password, header.salt, raw); !derived) {
-    secure_wipe(std::span(raw));  // whatever a failed derivation may have left there
-    return std::unexpected(KlnaError::kdf(argon2id_error_text(derived.error())));
-  }
-  auto key = std::make_shared<KalynaKey>();
-  kalyna_expand_key(raw, *key);
-  secure_wipe(std::span(raw));
-  return key;
 }
 
 KlnaResult<void> write_plaintext(Writer& out, std::span<const std::uint8_t> bytes) {
@@ -142,7 +128,7 @@ KlnaResult<void> decrypt_klna_container(Reader& reader, JobProgress& progress, s
                                         Writer& out) {
   auto header = read_klna_header(reader, progress);
   if (!header) return std::unexpected(std::move(header).error());
-  auto key = derive_key(*header, password);
+  auto key = derive_klna_key(header->kdf, header->salt, password);
   if (!key) return std::unexpected(std::move(key).error());
   auto job = std::make_shared<KlnaJob>();
   job->header_bytes = header->header_bytes;

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <thread>
 
 #include "archive/pack_archive.hpp"
 #include "creation_fixture.hpp"
+#include "crypto/klna_decrypt_stream.hpp"
+#include "platform/system_info.hpp"
+#include "support/scoped_time_zone.hpp"
 #include "support/small_tmpfs.hpp"
 #include "support/test_support.hpp"
+#include "volumes/archive_reader.hpp"
 
 namespace brosk {
 namespace {
@@ -25,6 +31,33 @@ std::vector<std::string> top_level_names(const std::vector<InputEntry>& list) {
   for (const auto& e : list)
     if (e.name.find('/') == std::string::npos) names.push_back(e.name);
   return names;
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// A .klna request with a cheap key derivation and, for byte-identical runs, a fixed salt.
+PackRequest klna_request(const fs::path& input) {
+  PackRequest request;
+  request.inputs = {input};
+  request.password = bytes_of("пароль");
+  request.encryption = PackEncryption::Kalyna;
+  request.klna_cost = {8, 1, 1};
+  request.klna_salts = [] { return IoResult<std::array<std::uint8_t, 16>>(std::array<std::uint8_t, 16>{7, 7, 7}); };
+  return request;
+}
+
+// The ZIP stream inside a container (or a set of its volumes).
+std::vector<std::uint8_t> decrypted(const fs::path& path, const std::optional<std::vector<fs::path>>& volumes = {}) {
+  auto reader = open_archive_reader(path, volumes);
+  EXPECT_TRUE(reader);
+  if (!reader) return {};
+  JobProgress progress;
+  VectorWriter plain;
+  auto result = decrypt_klna_container(**reader, progress, bytes_of("пароль"), plain);
+  EXPECT_TRUE(result) << display_klna_error(result.error());
+  return std::move(plain.bytes());
 }
 
 TEST(PackInputs, TopLevelNamesAreMadeUniqueIgnoringCase) {
@@ -154,13 +187,28 @@ TEST(PackArchive, VolumeSetsTakeTheFreeNameOfTheirFirstVolume) {
                                                            "noise.zip.001"}));
 }
 
+// Every kind of output a pack can leave behind.
+struct OutputKind {
+  const char* what;
+  bool volumes;
+  bool klna;
+};
+const OutputKind output_kinds[] = {
+    {"single file", false, false}, {"volumes", true, false}, {".klna", false, true}, {".klna volumes", true, true}};
+
+PackRequest request_for(const OutputKind& kind, const fs::path& input) {
+  PackRequest request = kind.klna ? klna_request(input) : PackRequest{};
+  request.inputs = {input};
+  if (kind.volumes) request.volume_size = MiB;
+  return request;
+}
+
 TEST(PackArchive, ACancelLeavesNoTemporaryFileOrVolume) {
   test::TempDir dir;
-  test::write_file(dir / "big.txt", test::compressible_bytes(20 * MiB));
-  for (const bool volumes : {false, true}) {
-    PackRequest request;
-    request.inputs = {dir / "big.txt"};
-    if (volumes) request.volume_size = MiB;
+  const fs::path input = dir / "big.txt";
+  test::write_file(input, test::compressible_bytes(20 * MiB));
+  for (const OutputKind& c : output_kinds) {
+    PackRequest request = request_for(c, input);
     request.threads = 2;
     JobProgress progress;
     std::thread canceller([&] {
@@ -169,9 +217,9 @@ TEST(PackArchive, ACancelLeavesNoTemporaryFileOrVolume) {
     });
     auto packed = pack_archive(request, progress);
     canceller.join();
-    ASSERT_FALSE(packed);
-    EXPECT_EQ(packed.error().kind(), ActionError::Kind::Cancelled);
-    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"big.txt"}) << (volumes ? "volumes" : "single file");
+    ASSERT_FALSE(packed) << c.what;
+    EXPECT_EQ(packed.error().kind(), ActionError::Kind::Cancelled) << c.what;
+    EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"big.txt"}) << c.what;
   }
 }
 
@@ -180,19 +228,19 @@ TEST(PackArchive, AFullDiskLeavesNothingBehind) {
   test::TempDir dir;
   test::SmallTmpfs small(dir / "small", "4m");
   ASSERT_TRUE(small.mounted());
-  test::write_file(dir / "small" / "noise.jpg", test::random_bytes(2 * MiB + 100));
-  for (const bool volumes : {false, true}) {
-    PackRequest request;
-    request.inputs = {dir / "small" / "noise.jpg"};
-    if (volumes) request.volume_size = MiB;
+  const fs::path input = dir / "small" / "noise.jpg";
+  test::write_file(input, test::random_bytes(2 * MiB + 100));
+  for (const OutputKind& c : output_kinds) {
+    PackRequest request = request_for(c, input);
     JobProgress progress;
     auto packed = pack_archive(request, progress);
-    ASSERT_FALSE(packed);
-    ASSERT_EQ(packed.error().kind(), ActionError::Kind::Archive);
-    const IoError* io = packed.error().archive_error()->io_error();
-    ASSERT_TRUE(io);
-    EXPECT_EQ(io->kind(), IoErrorKind::StorageFull);
-    EXPECT_EQ(listing(dir / "small"), std::vector<std::string>{"noise.jpg"}) << (volumes ? "volumes" : "single file");
+    ASSERT_FALSE(packed) << c.what;
+    // From the pipeline's writes (an archive error) or from the last frames and the flush (an I/O error).
+    const ActionError& error = packed.error();
+    const IoError* io = error.kind() == ActionError::Kind::Archive ? error.archive_error()->io_error() : error.io_error();
+    ASSERT_TRUE(io) << c.what << ": " << display_action_error(error);
+    EXPECT_EQ(io->kind(), IoErrorKind::StorageFull) << c.what;
+    EXPECT_EQ(listing(dir / "small"), std::vector<std::string>{"noise.jpg"}) << c.what;
   }
 }
 
@@ -208,6 +256,72 @@ TEST(PackArchive, TheFixtureTreeRoundTripsThroughPeers) {
   test::TempDir out;
   fs::rename(packed->archive, out / "tree.zip");
   test::expect_peers_accept(out / "tree.zip", dir.path());
+}
+
+TEST(PackKlna, TheTreeBecomesAContainerOfAZipThatPeersAccept) {
+  test::TempDir dir, out;
+  const auto tree = test::write_creation_tree(dir.path());
+  JobProgress progress;
+  auto packed = pack_archive(klna_request(tree), progress);
+  ASSERT_TRUE(packed) << display_action_error(packed.error());
+  EXPECT_EQ(packed->archive, dir / "tree.klna");
+  EXPECT_FALSE(packed->zip_aes);
+  EXPECT_EQ(progress.phase_value(), static_cast<std::uint8_t>(Phase::CompressingAndEncrypting));
+  EXPECT_EQ(progress.bytes_done(), packed->input_bytes);
+  test::write_file(out / "tree.zip", decrypted(packed->archive));
+  fs::remove(packed->archive);
+  test::expect_peers_accept(out / "tree.zip", dir.path());
+}
+
+TEST(PackKlna, VolumesOfAContainerReadBackAsOne) {
+  test::TempDir dir;
+  test::write_file(dir / "src" / "noise.jpg", test::random_bytes(3 * MiB, 31));
+  auto request = klna_request(dir / "src" / "noise.jpg");
+  request.volume_size = MiB;
+  JobProgress progress;
+  auto packed = pack_archive(request, progress);
+  ASSERT_TRUE(packed) << display_action_error(packed.error());
+  EXPECT_EQ(packed->archive, dir / "src" / "noise.klna.001");
+  ASSERT_EQ(packed->volumes, 4u);
+  std::vector<fs::path> volumes;
+  for (int i = 1; i <= 4; ++i) volumes.push_back(dir / "src" / fmt::format("noise.klna.{:03}", i));
+  const auto zip = decrypted(dir / "src" / "noise.klna", volumes);
+  test::write_file(dir / "noise.zip", zip);
+  BROSK_REQUIRE_TOOL("unzip");
+  auto listed = test::run_tool({"unzip", "-p", (dir / "noise.zip").string(), "noise.jpg"});
+  EXPECT_EQ(listed.exit_code, 0);
+  EXPECT_EQ(listed.output.size(), 3 * MiB);
+}
+
+TEST(PackKlna, ProcessorCountsGiveTheSameContainer) {
+  test::ScopedTimeZone zone("UTC");
+  test::TempDir dir;
+  const auto tree = test::write_creation_tree(dir.path());
+  std::vector<std::vector<std::uint8_t>> containers;
+  for (unsigned processors : {1u, 2u, 16u}) {
+    set_processor_count_override(processors);
+    JobProgress progress;
+    auto packed = pack_archive(klna_request(tree), progress);
+    ASSERT_TRUE(packed) << display_action_error(packed.error());
+    containers.push_back(test::read_file(packed->archive));
+    fs::remove(packed->archive);
+  }
+  set_processor_count_override(0);
+  EXPECT_EQ(containers[0], containers[1]);
+  EXPECT_EQ(containers[0], containers[2]);
+}
+
+TEST(PackKlna, ARefusedKeyDerivationIsAKlnaErrorAndLeavesNothing) {
+  test::TempDir dir;
+  test::write_file(dir / "src" / "a.txt", "text");
+  auto request = klna_request(dir / "src" / "a.txt");
+  request.klna_cost = {8, 0, 1};
+  JobProgress progress;
+  auto packed = pack_archive(request, progress);
+  ASSERT_FALSE(packed);
+  EXPECT_EQ(packed.error().kind(), ActionError::Kind::Klna);
+  EXPECT_EQ(progress.bytes_done(), 0u) << "nothing compressed";
+  EXPECT_EQ(listing(dir / "src"), std::vector<std::string>{"a.txt"});
 }
 
 }  // namespace

@@ -1,0 +1,25 @@
+#include "crypto/klna_key.hpp"
+
+#include <array>
+
+#include "argon2id/argon2id.hpp"
+#include "core/wipe.hpp"
+
+namespace brosk {
+
+KlnaResult<std::shared_ptr<const KalynaKey>> derive_klna_key(const KdfParams& kdf,
+                                                             std::span<const std::uint8_t, kKlnaSaltBytes> salt,
+                                                             std::span<const std::uint8_t> password) {
+  const Argon2idParams params{kdf.memory_kib, kdf.passes, kdf.lanes};
+  std::array<std::uint8_t, kKalynaKeyBytes> raw{};
+  if (auto derived = argon2id_derive(params, password, salt, raw); !derived) {
+    secure_wipe(std::span(raw));  // whatever a failed derivation may have left there
+    return std::unexpected(KlnaError::kdf(argon2id_error_text(derived.error())));
+  }
+  auto key = std::make_shared<KalynaKey>();
+  kalyna_expand_key(raw, *key);
+  secure_wipe(std::span(raw));
+  return key;
+}
+
+}  // namespace brosk

@@ -1,0 +1,21 @@
+// The key of a .klna container: Argon2id over the password and the header's salt and cost, expanded for
+// Kalyna-256.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "crypto/kalyna.hpp"
+#include "crypto/klna_format.hpp"
+
+namespace brosk {
+
+// Derives and expands the key; the raw derived bytes are wiped before it returns, on every path. A
+// failed derivation is Kdf with the derivation's fixed message. Not cancellable (the derivation is one
+// call); safe for concurrent use.
+KlnaResult<std::shared_ptr<const KalynaKey>> derive_klna_key(const KdfParams& kdf,
+                                                             std::span<const std::uint8_t, kKlnaSaltBytes> salt,
+                                                             std::span<const std::uint8_t> password);
+
+}  // namespace brosk
