@@ -61,7 +61,7 @@ target_compile_definitions(brosk_integration PRIVATE BROSK_SIGNING_THUMBPRINT="$
 # The file manager's scripts submenu offers the commands of the context-menu library's own table.
 target_include_directories(brosk_integration PRIVATE ${PROJECT_SOURCE_DIR})
 # The program: command line, look (theme, fonts, title bar), widgets, and the window with its screens.
-brosk_subsystem(bin/brosk/startup DEPS core platform locales LIBS PkgConfig::ICU)
+brosk_subsystem(bin/brosk/startup DEPS core platform locales integration LIBS PkgConfig::ICU)
 brosk_subsystem(bin/brosk/look DEPS core platform platform/desktop locales LIBS brosk_imgui)
 brosk_subsystem(bin/brosk/widgets DEPS core platform locales bin/brosk/look LIBS brosk_imgui PkgConfig::ICU)
 brosk_subsystem(bin/brosk/app DEPS core platform platform/desktop locales core/progress actions archive

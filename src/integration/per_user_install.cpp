@@ -86,8 +86,9 @@ InstallResult<void> uninstall_per_user() {
   const std::filesystem::path to_clean =
       installed.shell_dll && installed.shell_dll->has_parent_path() ? installed.shell_dll->parent_path() : *folder;
   if (same_place(to_clean, *folder)) {
-    (void)move_busy_file_aside(*folder / shell_library_file_name);
-    (void)move_busy_file_aside(*folder / program_file_name);
+    // Deleted even while in use: a running copy keeps its file until it ends, and nothing is rewritten.
+    for (const std::string_view name : {shell_library_file_name, program_file_name})
+      if (!remove_file(*folder / name)) (void)move_busy_file_aside(*folder / name);
     remove_old_files(*folder);
     (void)remove_empty_directory(*folder);
   }

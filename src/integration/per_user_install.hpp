@@ -22,8 +22,9 @@ IoResult<std::filesystem::path> install_dir();
 // back after a failure: installing again completes it. Runs on the calling thread.
 InstallResult<std::filesystem::path> install_per_user();
 
-// Removes the current user's copy: its registration and uninstall entry, then its files (moved aside
-// when in use) and its folder when that is left empty. Files are removed only from the installation
+// Removes the current user's copy: its registration and uninstall entry, then its files (a running copy
+// keeps its own until it ends; a file that cannot be deleted is moved aside) and its folder when that is
+// left empty. Files are removed only from the installation
 // folder itself, never from a portable copy the registration may name. Refused with the MSI message when
 // the registered copy is an MSI installer's in the installation folder. Failing to remove a file or the
 // folder is not a failure. Runs on the calling thread.

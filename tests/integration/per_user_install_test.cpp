@@ -310,16 +310,17 @@ TEST_F(PerUserInstall, UninstallingRemovesEverythingTheInstallWroteButThePrefere
   EXPECT_TRUE(uninstall_per_user()) << "nothing left to uninstall";
 }
 
-TEST_F(PerUserInstall, UninstallingWhileRunningFromTheFolderMovesTheProgramAway) {
+TEST_F(PerUserInstall, UninstallingWhileRunningFromTheFolderLeavesNothingAndTheCopyRunsOn) {
   ASSERT_TRUE(install_per_user());
   set_own_program_path_for_testing(installed_program());
   const Running running(installed_program());
+  const Mapped loaded(installed_library());
   ASSERT_TRUE(uninstall_per_user());
   EXPECT_FALSE(std::filesystem::exists(installed_dir_)) << "the folder is left empty and removed";
+  EXPECT_EQ(names_in(temp_folder()), std::vector<std::string>{}) << "nothing moved aside to stay behind";
   EXPECT_TRUE(running.alive());
-  const auto moved = names_in(temp_folder());
-  ASSERT_EQ(moved.size(), 1u);
-  EXPECT_EQ(running.exe(), temp_folder() / moved[0]);
+  EXPECT_EQ(running.exe().string(), installed_program().string() + " (deleted)");
+  EXPECT_EQ(loaded.bytes().size(), carried_shell_library().size());
 }
 
 TEST_F(PerUserInstall, UninstallingACopyRegisteredFromElsewhereDeletesNoFile) {

@@ -268,7 +268,7 @@ TEST(CommandLine, OptionsCallIntegrationAndEndWithItsResult) {
       {"trust without package files", {"--trust-cert", "AB12"}, [](I& i) { i.package_files_present = false; },
        {"is_trusted AB12", "find_sparse_package_files /opt/brosk"}, 0},
       {"trust requests the elevated copy", {"--trust-cert", "AB12"}, [](I& i) { i.succeed = false; },
-       {"is_trusted AB12", "find_sparse_package_files /opt/brosk", "request_trust /opt/brosk/brosk-signing.cer"}, 1},
+       {"is_trusted AB12", "find_sparse_package_files /opt/brosk", "request_trust /opt/brosk/brosk-signing.cer AB12"}, 1},
       {"sparse on the older system removes a registered package", {"--register-sparse"},
        [](I& i) {
          i.package_registered = true;

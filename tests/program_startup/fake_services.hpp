@@ -37,7 +37,7 @@ class FakeIntegration final : public SystemIntegration {
   std::optional<SparsePackageFiles> find_sparse_package_files(const std::filesystem::path& folder) override {
     calls.push_back("find_sparse_package_files " + folder.string());
     if (!package_files_present) return std::nullopt;
-    return SparsePackageFiles{folder / "BROSK.msix", folder / "brosk-signing.cer"};
+    return SparsePackageFiles{folder / "BROSK.msix", folder / "brosk-signing.cer", folder};
   }
   bool is_windows11() override {
     calls.push_back("is_windows11");
@@ -60,8 +60,9 @@ class FakeIntegration final : public SystemIntegration {
     calls.push_back("is_trusted " + std::string(thumbprint));
     return trusted_everywhere;
   }
-  IntegrationResult request_trust_certificate(const std::filesystem::path& certificate) override {
-    return result("request_trust " + certificate.string());
+  IntegrationResult request_trust_certificate(const std::filesystem::path& certificate,
+                                              std::string_view thumbprint) override {
+    return result("request_trust " + certificate.string() + " " + std::string(thumbprint));
   }
   IntegrationResult request_untrust_certificate(std::string_view thumbprint) override {
     return result("request_untrust " + std::string(thumbprint));

@@ -10,7 +10,7 @@ namespace {
 
 class ProgramServices final : public StartupServices {
  public:
-  ProgramServices() : integration_(make_unavailable_integration()) {}
+  ProgramServices() : integration_(make_system_integration()) {}
 
   SystemIntegration& integration() override { return *integration_; }
   IoResult<std::filesystem::path> own_program_path() override { return brosk::own_program_path(); }

@@ -80,7 +80,7 @@ std::variant<int, Stop> run_option(std::span<const std::string> args, const std:
       if (integration.is_certificate_trusted_everywhere(second)) return 0;
       auto files = integration.find_sparse_package_files(folder);
       if (!files) return 0;
-      return exit_code(integration.request_trust_certificate(files->certificate));
+      return exit_code(integration.request_trust_certificate(files->certificate, second));
     }
     auto files = integration.find_sparse_package_files(folder);
     if (integration.is_windows11()) {

@@ -10,15 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "integration/sparse_package.hpp"
+
 namespace brosk {
 
 enum class ShellScope { CurrentUser, Machine };
-
-// The compact-menu package found beside the program and the certificate file that signs it.
-struct SparsePackageFiles {
-  std::filesystem::path package;
-  std::filesystem::path certificate;
-};
 
 // Success, or the failure's text in the interface language.
 using IntegrationResult = std::expected<void, std::string>;
@@ -49,8 +45,10 @@ class SystemIntegration {
 
   // Whether the certificate is trusted in all three stores it needs.
   virtual bool is_certificate_trusted_everywhere(std::string_view thumbprint) = 0;
-  // Trust or untrust through an elevated copy of the program, waiting for it.
-  virtual IntegrationResult request_trust_certificate(const std::filesystem::path& certificate) = 0;
+  // Trust or untrust through an elevated copy of the program, waiting for it. A certificate file is trusted
+  // only when it is the certificate of the thumbprint the user named (and the build's signer).
+  virtual IntegrationResult request_trust_certificate(const std::filesystem::path& certificate,
+                                                      std::string_view thumbprint) = 0;
   virtual IntegrationResult request_untrust_certificate(std::string_view thumbprint) = 0;
   // The same in this process (the elevated copy's work).
   virtual IntegrationResult trust_certificate_now(const std::filesystem::path& certificate) = 0;
@@ -60,8 +58,7 @@ class SystemIntegration {
   virtual IntegrationResult uninstall_per_user() = 0;
 };
 
-// The program's integration until the real one exists: every change fails with a clear text, the
-// queries answer "nothing there" (no package, no compact menu, not trusted, not registered).
-std::unique_ptr<SystemIntegration> make_unavailable_integration();
+// The program's integration with the system (src/integration).
+std::unique_ptr<SystemIntegration> make_system_integration();
 
 }  // namespace brosk
