@@ -13,12 +13,6 @@ namespace {
 
 using test::IntegrationTest;
 
-std::string text_of(const std::filesystem::path& path) {
-  if (!std::filesystem::exists(path)) return "";
-  const auto bytes = test::read_file(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 class CertificateTrust : public IntegrationTest {
  protected:
   CertificateTrust() {

@@ -18,11 +18,6 @@ namespace {
 
 using test::IntegrationTest;
 
-std::string read_text(const std::filesystem::path& path) {
-  const auto bytes = test::read_file(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // The tree without what the desktop's tools generate from our files (the caches they rebuild).
 std::string without_caches(const std::string& tree) {
   std::string out;
@@ -61,11 +56,11 @@ TEST_F(DesktopRegistration, TheUsersFilesAreWrittenAndExactlyThoseAreRemoved) {
   const std::string before = without_caches(dump_tree(data_home_));
 
   ASSERT_TRUE(register_shell_integration(false, program_, library_));
-  EXPECT_EQ(read_text(data_home_ / "applications" / "brosk.desktop"), *desktop_entry_text(program_));
-  EXPECT_EQ(read_text(data_home_ / "mime" / "packages" / "brosk.xml"), mime_package_text());
+  EXPECT_EQ(text_of(data_home_ / "applications" / "brosk.desktop"), *desktop_entry_text(program_));
+  EXPECT_EQ(text_of(data_home_ / "mime" / "packages" / "brosk.xml"), mime_package_text());
   for (const shell::ShellCommandEntry& command : shell::command_table) {
     const std::filesystem::path script = scripts() / std::string(command.titles[1]);
-    EXPECT_EQ(read_text(script), file_manager_script_text(program_, command.verb)) << script;
+    EXPECT_EQ(text_of(script), file_manager_script_text(program_, command.verb)) << script;
     EXPECT_NE(std::filesystem::status(script).permissions() & std::filesystem::perms::owner_exec,
               std::filesystem::perms::none);
   }
@@ -203,7 +198,7 @@ TEST_F(DesktopRegistration, TheMachineScopeLinksTheLibraryIntoTheFileManagersExt
   test::write_file(*extensions / "libbrosk_shell.so", "packaged");
   ASSERT_TRUE(register_shell_integration(true, program_, library_));
   ASSERT_TRUE(unregister_shell_integration(true));
-  EXPECT_EQ(read_text(*extensions / "libbrosk_shell.so"), "packaged");
+  EXPECT_EQ(text_of(*extensions / "libbrosk_shell.so"), "packaged");
 }
 
 TEST_F(DesktopRegistration, WithoutTheFileManagerNoExtensionFolderIsMade) {
@@ -219,7 +214,7 @@ TEST_F(DesktopRegistration, AFileWeDidNotWriteIsNeverRemoved) {
   test::write_file(data_home_ / "applications" / "brosk.desktop", foreign);
   test::write_file(scripts() / "Archive", "#!/bin/sh\necho mine\n");
   ASSERT_TRUE(unregister_shell_integration(false));
-  EXPECT_EQ(read_text(data_home_ / "applications" / "brosk.desktop"), foreign);
+  EXPECT_EQ(text_of(data_home_ / "applications" / "brosk.desktop"), foreign);
   EXPECT_TRUE(std::filesystem::exists(data_home_ / "mime" / "packages" / "brosk.xml"));
   EXPECT_TRUE(std::filesystem::exists(scripts() / "Archive"));
 }

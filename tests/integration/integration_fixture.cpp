@@ -49,11 +49,14 @@ void IntegrationTest::write_recording_program(const std::filesystem::path& path)
   std::filesystem::permissions(path, std::filesystem::perms(0755));
 }
 
-std::string IntegrationTest::recorded_arguments(const std::filesystem::path& program) {
-  const std::filesystem::path args = program.parent_path() / "args";
-  if (!std::filesystem::exists(args)) return "";
-  const auto bytes = read_file(args);
+std::string IntegrationTest::text_of(const std::filesystem::path& path) {
+  if (!std::filesystem::exists(path)) return "";
+  const auto bytes = read_file(path);
   return std::string(bytes.begin(), bytes.end());
+}
+
+std::string IntegrationTest::recorded_arguments(const std::filesystem::path& program) {
+  return text_of(program.parent_path() / "args");
 }
 
 namespace {

@@ -25,6 +25,9 @@ class IntegrationTest : public ::testing::Test {
   // What the stand-in at path recorded ("" when it has not run).
   static std::string recorded_arguments(const std::filesystem::path& program);
 
+  // A file's content as text; "" when it does not exist.
+  static std::string text_of(const std::filesystem::path& path);
+
   // The keys at and below path, each with its values in the order they were set: one key a line, its
   // values indented under it; subkeys in the registry's own order. Empty when the key does not exist.
   static std::string dump_keys(RegHive hive, const std::string& path);

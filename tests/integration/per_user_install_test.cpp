@@ -30,11 +30,6 @@ namespace {
 
 using test::IntegrationTest;
 
-std::string text_of(const std::filesystem::path& path) {
-  const auto bytes = test::read_file(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 // A file held open, so that its inode cannot be reused while a test asks whether a name still leads to it.
 class Held {
  public:
