@@ -47,6 +47,7 @@ brosk_subsystem(actions DEPS core platform locales core/progress volumes zipread
 brosk_subsystem(formats/tar DEPS core)
 brosk_subsystem(formats DEPS core platform locales core/progress volumes actions LIBS PkgConfig::LIBARCHIVE)
 brosk_subsystem(formats/sevenzip DEPS core platform locales core/progress volumes actions formats zipread codecs LIBS ZLIB::ZLIB OpenSSL::Crypto fmt::fmt)
+brosk_subsystem(formats/arj DEPS core platform locales core/progress codecs actions formats LIBS ZLIB::ZLIB fmt::fmt)
 brosk_subsystem(formats/rar DEPS core platform locales core/progress volumes codecs actions formats LIBS ZLIB::ZLIB OpenSSL::Crypto)
 brosk_subsystem(iso9660 DEPS core platform locales core/progress volumes actions formats)
 brosk_subsystem(sevenzip DEPS core platform locales core/progress volumes actions formats)

@@ -1,0 +1,102 @@
+#include "support/branch_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+
+#include "support/test_support.hpp"
+#include "volumes/archive_reader.hpp"
+#include "volumes/progress_reader.hpp"
+
+namespace brosk::test {
+
+namespace fs = std::filesystem;
+
+BranchResult run_branch_over(const Branch& branch, SeekReader& archive, const fs::path& dest,
+                             const BranchRunOptions& options) {
+  JobProgress own;
+  JobProgress& progress = options.progress != nullptr ? *options.progress : own;
+  ExtractRequest request;
+  if (!options.test_run) {
+    fs::create_directories(dest);
+    request.destination = dest;
+  }
+  request.selection = options.selection;
+  auto total = archive.length();
+  EXPECT_TRUE(total.has_value());
+  ExtractGuard guard(request.destination, total.value_or(0));
+  request.guard = &guard;
+  progress.start_stage(total.value_or(0));
+  ProgressReader input(archive, progress);
+  auto result = branch(input, request, progress, guard);
+  // The driver's common tail: a guard stop, then a cancel, win over the branch's own error.
+  if (!result) {
+    if (auto stop = guard.take_stop_message()) return std::unexpected(ArchiveError::message(*stop));
+    if (progress.cancel_requested()) return std::unexpected(ArchiveError::cancelled());
+  }
+  return result;
+}
+
+BranchResult run_branch(const Branch& branch, const fs::path& archive, const fs::path& dest,
+                        const BranchRunOptions& options) {
+  auto reader = open_archive_reader(archive);
+  EXPECT_TRUE(reader.has_value()) << archive;
+  if (!reader) return std::unexpected(ArchiveError::io(reader.error()));
+  return run_branch_over(branch, **reader, dest, options);
+}
+
+BranchResult run_branch_on(const Branch& branch, const std::vector<std::uint8_t>& archive, const fs::path& dest,
+                           const BranchRunOptions& options) {
+  MemoryReader reader(archive);
+  return run_branch_over(branch, reader, dest, options);
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* tz) {
+  if (const char* old = std::getenv("TZ")) old_ = old;
+  ::setenv("TZ", tz, 1);
+  ::tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  if (old_) {
+    ::setenv("TZ", old_->c_str(), 1);
+  } else {
+    ::unsetenv("TZ");
+  }
+  ::tzset();
+}
+
+std::string error_text(const BranchResult& result) { return result ? "" : display_archive_error(result.error()); }
+
+std::map<std::string, TreeItem> snapshot_tree(const fs::path& dir) {
+  std::map<std::string, TreeItem> out;
+  if (!fs::is_directory(dir)) return out;
+  for (const auto& item : fs::recursive_directory_iterator(dir)) {
+    if (item.is_symlink()) continue;
+    const std::string rel = fs::relative(item.path(), dir).generic_string();
+    TreeItem t;
+    if (item.is_directory()) {
+      t.folder = true;
+    } else if (item.is_regular_file()) {
+      const auto bytes = read_file(item.path());
+      t.bytes.assign(bytes.begin(), bytes.end());
+      struct stat st {};
+      if (::stat(item.path().c_str(), &st) == 0) t.mtime = st.st_mtim.tv_sec;
+    } else {
+      continue;
+    }
+    out[rel] = std::move(t);
+  }
+  return out;
+}
+
+std::string tree_listing(const std::map<std::string, TreeItem>& tree) {
+  std::string out;
+  for (const auto& [path, item] : tree) out += path + (item.folder ? "/" : "") + "\n";
+  return out;
+}
+
+}  // namespace brosk::test

@@ -1,0 +1,83 @@
+// Running one branch of the driver for other formats the way the driver does (a guard in the working
+// copy of the request, a progress reader over the archive, progress counted against its size), and
+// comparing what it wrote with what a peer tool wrote.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/archive_error.hpp"
+#include "core/io.hpp"
+#include "core/progress/job_progress.hpp"
+#include "formats/extract_guard.hpp"
+#include "formats/extract_request.hpp"
+
+namespace brosk::test {
+
+using BranchResult = std::expected<void, ArchiveError>;
+using Branch = std::function<BranchResult(SeekReader& input, const ExtractRequest& request, JobProgress& progress,
+                                          ExtractGuard& guard)>;
+
+struct BranchRunOptions {
+  std::optional<std::vector<std::string>> selection;
+  bool test_run = false;            // no destination
+  JobProgress* progress = nullptr;  // a fresh one when null
+
+  static BranchRunOptions selecting(std::vector<std::string> paths, JobProgress* progress = nullptr) {
+    BranchRunOptions o;
+    o.selection = std::move(paths);
+    o.progress = progress;
+    return o;
+  }
+  static BranchRunOptions testing(JobProgress* progress = nullptr) {
+    BranchRunOptions o;
+    o.test_run = true;
+    o.progress = progress;
+    return o;
+  }
+};
+
+// Runs branch over the archive at path with destination dest (created first), or as a test run. Fails
+// the calling test when the archive cannot be opened.
+BranchResult run_branch(const Branch& branch, const std::filesystem::path& archive, const std::filesystem::path& dest,
+                        const BranchRunOptions& options = {});
+// The same over any seekable source.
+BranchResult run_branch_over(const Branch& branch, SeekReader& archive, const std::filesystem::path& dest,
+                             const BranchRunOptions& options = {});
+// The same over bytes in memory.
+BranchResult run_branch_on(const Branch& branch, const std::vector<std::uint8_t>& archive,
+                           const std::filesystem::path& dest, const BranchRunOptions& options = {});
+// The display text of an error, "" for success.
+std::string error_text(const BranchResult& result);
+
+// Sets the process time zone (a POSIX TZ value such as "EET-2") for one test, then puts the old one back.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* tz);
+  ~ScopedTimeZone();
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// What one extracted item looks like: a folder, or a file with its bytes and modification time.
+struct TreeItem {
+  bool folder = false;
+  std::string bytes;
+  std::int64_t mtime = 0;  // seconds since 1970
+  bool operator==(const TreeItem&) const = default;
+};
+// Every item below dir by its relative path with "/" separators; links are not followed and left out.
+std::map<std::string, TreeItem> snapshot_tree(const std::filesystem::path& dir);
+// The relative paths of snapshot_tree(dir), for messages.
+std::string tree_listing(const std::map<std::string, TreeItem>& tree);
+
+}  // namespace brosk::test
