@@ -36,7 +36,9 @@ std::vector<std::uint8_t> arj_header(std::uint8_t host_os, std::uint8_t flags, s
   basic.insert(basic.end(), name.begin(), name.end());
   basic.push_back(0);
   basic.push_back(0);  // comment
-  std::vector<std::uint8_t> out{0x60, 0xEA};
+  std::vector<std::uint8_t> out;
+  out.reserve(basic.size() + 12);
+  put16(out, 0xEA60);
   put16(out, static_cast<std::uint32_t>(basic.size()));
   out.insert(out.end(), basic.begin(), basic.end());
   put32(out, crc32_of(basic));
