@@ -1,5 +1,5 @@
-// Most-significant-bit-first bit input over a bounded part of a Reader, as the LZH-family decoders (ARJ
-// and LZH) read their packed data.
+// Most-significant-bit-first bit input over a Reader (or a bounded part of one), as the LZH-family
+// decoders (ARJ, LZH) and the RAR decoders read their packed data.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,9 @@ class MsbBitInput {
   // Bytes every read of bits may look ahead without a refill.
   static constexpr std::size_t lookahead = 64;
 
-  MsbBitInput(Reader& source, std::uint64_t limit, std::size_t buffer_size = 64 * 1024);
+  static constexpr std::uint64_t unlimited = ~std::uint64_t{0};
+
+  MsbBitInput(Reader& source, std::uint64_t limit = unlimited, std::size_t buffer_size = 64 * 1024);
   MsbBitInput(const MsbBitInput&) = delete;
   MsbBitInput& operator=(const MsbBitInput&) = delete;
 
@@ -34,8 +36,9 @@ class MsbBitInput {
     std::memcpy(&v, data_.data() + (bit_ >> 3), 8);
     return __builtin_bswap64(v) << (bit_ & 7);
   }
-  // The next 16 bits as a 16-bit number.
+  // The next 16 bits as a 16-bit number, the next 32 as a 32-bit one.
   std::uint32_t peek16() const { return static_cast<std::uint32_t>(peek64() >> 48); }
+  std::uint32_t peek32() const { return static_cast<std::uint32_t>(peek64() >> 32); }
   void skip(unsigned bits) { bit_ += bits; }
   // Reads n bits (0..32) as a number, the first bit the highest.
   std::uint32_t bits(unsigned n) {
@@ -44,9 +47,15 @@ class MsbBitInput {
     return v;
   }
   std::uint32_t bit() { return bits(1); }
+  void align_to_byte() { bit_ = (bit_ + 7) & ~std::uint64_t{7}; }
+
+  // Position in bits from where the input started.
+  std::uint64_t position() const { return base_ * 8 + bit_; }
 
   // True once more bits were consumed than the data held.
   bool overrun() const { return eof_ && bit_ > filled_ * 8; }
+  // True when the data are exhausted and every byte of them was consumed.
+  bool at_end() const { return eof_ && (bit_ >> 3) >= filled_; }
   // True when the source ended before `limit` bytes were read from it.
   bool truncated() const { return eof_ && remaining_ != 0; }
   // What a decoder reports after an overrun: UnexpectedEof when the source was truncated, else
