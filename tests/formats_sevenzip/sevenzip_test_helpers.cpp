@@ -19,8 +19,11 @@ Tree read_tree(const fs::path& root) {
   Tree tree;
   if (!fs::exists(root)) return tree;
   for (const auto& e : fs::recursive_directory_iterator(root)) {
-    const std::string rel = fs::relative(e.path(), root).generic_string();
-    if (e.is_directory()) {
+    const std::string rel = e.path().lexically_relative(root).generic_string();
+    if (e.is_symlink()) {
+      // A link reads as its target: what a file holding the link text reads as.
+      tree[rel] = fs::read_symlink(e.path()).string();
+    } else if (e.is_directory()) {
       tree[rel + "/"] = "";
     } else {
       const auto bytes = read_file(e.path());
@@ -99,7 +102,7 @@ BranchRun run_branch(const fs::path& archive, const fs::path& work, const Branch
   if (options.password) {
     password = std::span(reinterpret_cast<const std::uint8_t*>(options.password->data()), options.password->size());
   }
-  run.result = extract_7z(reader, request, password, progress, guard);
+  run.result = extract_7z(reader, request, password, progress, guard, options.unnamed);
   run.tree = read_tree(dest);
   return run;
 }

@@ -33,6 +33,7 @@ struct BranchOptions {
   bool test_run = false;
   std::optional<std::vector<std::string>> selection = {};
   std::uint64_t cancel_after = 0;  // cancel once this many archive bytes were read (0: never)
+  std::optional<std::string> unnamed = {};  // the name of entries without one
 };
 
 // Runs extract_7z over the archive file into a fresh folder below `work` (or a test run).

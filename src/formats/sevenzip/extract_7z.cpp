@@ -47,7 +47,8 @@ IoResult<void> SevenZipEntryCallback(EntryOutput& context, const sevenzip::Seven
 
 SevenZipBranchResult extract_7z(SeekReader& archive, const ExtractRequest& request,
                                 std::optional<std::span<const std::uint8_t>> password, JobProgress& progress,
-                                ExtractGuard& guard, const sevenzip::SevenZipLimits& limits) {
+                                ExtractGuard& guard, const std::optional<std::string>& unnamed_entry,
+                                const sevenzip::SevenZipLimits& limits) {
   const bool password_given = password.has_value();
   std::string text;
   if (password) {
@@ -63,6 +64,11 @@ SevenZipBranchResult extract_7z(SeekReader& archive, const ExtractRequest& reque
   {
     EntryOutput context(working, progress);
     auto visited = (*opened)->visit([&](const sevenzip::SevenZipEntry& entry, Reader& data) {
+      if (entry.name.empty() && unnamed_entry && !entry.is_dir) {
+        sevenzip::SevenZipEntry named = entry;
+        named.name = *unnamed_entry;
+        return SevenZipEntryCallback(context, named, data);
+      }
       return SevenZipEntryCallback(context, entry, data);
     });
     if (!visited) result = std::unexpected(map_7z_error(visited.error(), password_given));

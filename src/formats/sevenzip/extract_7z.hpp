@@ -6,6 +6,7 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "actions/archive_error.hpp"
 #include "core/io.hpp"
@@ -24,10 +25,13 @@ using SevenZipBranchResult = std::expected<void, ArchiveError>;
 // as UTF-8 (ill-formed sequences as U+FFFD); its copies are wiped. Errors: PasswordRequired,
 // WrongPassword, Cancelled, or a Message "7z: <the reader's text>". A write failure (a full disk, a
 // folder that cannot be made) is reported as it is, never as a wrong password. Output already written
-// stays.
+// stays. An entry the archive gives no name (some writers store a single file so) is written as
+// `unnamed_entry` when given (the archive's name without its extension, as other tools do), else
+// skipped like any entry without a safe name.
 SevenZipBranchResult extract_7z(SeekReader& archive, const ExtractRequest& request,
                                 std::optional<std::span<const std::uint8_t>> password, JobProgress& progress,
-                                ExtractGuard& guard, const sevenzip::SevenZipLimits& limits = {});
+                                ExtractGuard& guard, const std::optional<std::string>& unnamed_entry = {},
+                                const sevenzip::SevenZipLimits& limits = {});
 
 // One entry: anti-items are passed over, folders created, files written (with their time when they
 // have one); a skipped file's data are read to their end so the next entry of its folder starts intact.

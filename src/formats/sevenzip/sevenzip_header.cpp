@@ -339,6 +339,7 @@ SevenZipResult<StreamsInfo> read_streams_info(Cursor& in, const ParseBounds& bou
       case kPackInfo: ok = read_pack_info(in, s, bounds); break;
       case kUnpackInfo: ok = read_unpack_info(in, s); break;
       case kSubStreamsInfo:
+        if (s.folders.empty()) return std::unexpected(damaged("sub-streams without folders"));
         ok = read_substreams(in, s);
         substreams_read = true;
         break;

@@ -1,0 +1,90 @@
+// Every 7z archive of the shared corpus: where 7zz extracts it, ours extracts the same; where 7zz lacks
+// the coder (zstd, Brotli, LZ4), ours extracts it with every CRC checked; everything else fails with a
+// clean message, never a crash or a hang (the sanitizer build runs this too).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "formats_sevenzip/sevenzip_test_helpers.hpp"
+
+namespace brosk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::map<std::string, std::string>& passwords() {
+  static const std::map<std::string, std::string> known{
+      {"7Zip.LZMA.Aes.7z", "testpassword"}, {"7Zip.LZMA2.Aes.7z", "testpassword"}, {"bla.encrypted.7z", "foo"},
+      {"encrypted_1.7z", "secret"},         {"encrypted_2.7z", "secret"},          {"encrypted_3.7z", "secret"},
+      {"encrypted_4.7z", "secret"},         {"encrypted_5.7z", "secret"},          {"encrypted_6.7z", "secret"},
+      {"filename_encryption.7z", "hello"},  {"zstdmt-brotli.7z", "secret"},
+  };
+  return known;
+}
+
+std::vector<fs::path> corpus_archives() {
+  std::vector<fs::path> out;
+  for (const char* folder : {"libarchive", "py7zr", "sharpcompress", "commons-compress"}) {
+    const fs::path root = corpus_dir() / folder;
+    if (!fs::is_directory(root)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+      if (e.is_regular_file() && e.path().extension() == ".7z") out.push_back(e.path());
+    }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool lacks_coder(const std::string& tool_output) { return tool_output.find("Unsupported Method") != std::string::npos; }
+
+TEST(SevenZipCorpus, ExtractsLike7zzOrFailsCleanly) {
+  BROSK_REQUIRE_TOOL("7zz");
+  if (!fs::is_directory(corpus_dir())) {
+    if (tools_required()) FAIL() << "no corpus at " << corpus_dir();
+    std::fprintf(stderr, "SKIPPED: no corpus at %s\n", corpus_dir().c_str());
+    GTEST_SKIP();
+  }
+  const auto archives = corpus_archives();
+  ASSERT_GT(archives.size(), 50u);
+  int equal = 0, beyond_7zz = 0, refused = 0;
+  for (const fs::path& archive : archives) {
+    SCOPED_TRACE(archive.string());
+    const std::string name = archive.filename().string();
+    const auto pw = passwords().contains(name) ? std::optional(passwords().at(name)) : std::nullopt;
+    TempDir dir;
+    // Archives of thousands of entries are tested (decoded and checked) rather than written out.
+    const ToolRun listing = run_tool({"7zz", "l", "-ba", "-p" + pw.value_or(""), archive.string()});
+    const bool huge = std::count(listing.output.begin(), listing.output.end(), '\n') > 2000;
+    // 7zz's test decides; its extraction (which can fail for reasons of the file system, such as an
+    // overlong name) is compared with ours where it succeeds.
+    const ToolRun tool = run_tool({"7zz", "t", "-bd", "-p" + pw.value_or(""), archive.string()});
+    const bool extracted = !huge && run_tool({"7zz", "x", "-bd", "-y", "-o" + (dir / "theirs").string(),
+                                              "-p" + pw.value_or(""), archive.string()}).exit_code == 0;
+    const std::string stem = archive.stem().string();
+    const BranchRun ours = run_branch(archive, dir.path(), {.password = pw, .test_run = huge, .unnamed = stem});
+    if (tool.exit_code == 0) {
+      EXPECT_TRUE(ours.result) << describe(ours.result);
+      if (ours.result && extracted) {
+        EXPECT_EQ(ours.tree, read_tree(dir / "theirs")) << "differs from 7zz x: " << archive;
+      }
+      ++equal;
+    } else if (lacks_coder(tool.output) && name.find("corrupt") == std::string::npos) {
+      EXPECT_TRUE(ours.result) << describe(ours.result);
+      EXPECT_FALSE(ours.tree.empty());
+      ++beyond_7zz;
+    } else {
+      EXPECT_FALSE(ours.result) << "7zz refuses it: " << tool.output.substr(0, 400);
+      if (!ours.result) {
+        const ArchiveError& e = ours.result.error();
+        EXPECT_TRUE(e.kind() != ArchiveError::Kind::Message || describe(ours.result).rfind("7z: ", 0) == 0)
+            << describe(ours.result);
+      }
+      ++refused;
+    }
+  }
+  std::fprintf(stderr, "7z corpus: %d equal to 7zz, %d beyond 7zz's coders, %d refused\n", equal, beyond_7zz, refused);
+}
+
+}  // namespace
+}  // namespace brosk::test
