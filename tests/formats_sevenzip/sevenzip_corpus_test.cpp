@@ -53,12 +53,12 @@ TEST(SevenZipCorpus, ExtractsLike7zzOrFailsCleanly) {
     const std::string name = archive.filename().string();
     const auto pw = passwords().contains(name) ? std::optional(passwords().at(name)) : std::nullopt;
     TempDir dir;
-    // Archives of thousands of entries are tested (decoded and checked) rather than written out.
-    const ToolRun listing = run_tool({"7zz", "l", "-ba", "-p" + pw.value_or(""), archive.string()});
-    const bool huge = std::count(listing.output.begin(), listing.output.end(), '\n') > 2000;
     // 7zz's test decides; its extraction (which can fail for reasons of the file system, such as an
-    // overlong name) is compared with ours where it succeeds.
+    // overlong name) is compared with ours where it succeeds. Archives of thousands of entries are
+    // tested (decoded and checked) rather than written out.
     const ToolRun tool = run_tool({"7zz", "t", "-bd", "-p" + pw.value_or(""), archive.string()});
+    const auto files_at = tool.output.find("Files: ");
+    const bool huge = files_at != std::string::npos && std::stoul(tool.output.substr(files_at + 7)) > 2000;
     const bool extracted = !huge && run_tool({"7zz", "x", "-bd", "-y", "-o" + (dir / "theirs").string(),
                                               "-p" + pw.value_or(""), archive.string()}).exit_code == 0;
     const std::string stem = archive.stem().string();

@@ -139,35 +139,14 @@ SevenZipResult<std::vector<std::uint8_t>> decode_header_folder(SeekReader& archi
 
 }  // namespace
 
-SevenZipResult<std::unique_ptr<SevenZipArchive>> SevenZipArchive::open(SeekReader& archive, std::string_view password,
-                                                                       const SevenZipLimits& limits) {
-  auto length = archive.length();
-  if (!length) return std::unexpected(read_error(std::move(length).error()));
-  std::array<std::uint8_t, 32> start{};
-  if (*length < start.size()) return std::unexpected(SevenZipError::other("not a 7z archive"));
-  BROSK_TRY(read_at(archive, 0, start));
-  if (std::memcmp(start.data(), kSignature, sizeof(kSignature)) != 0)
-    return std::unexpected(SevenZipError::other("not a 7z archive"));
-  if (start[6] != 0) return std::unexpected(SevenZipError::other("unsupported 7z version"));
-  if (crc32_of(std::span(start).subspan(12, 20)) != le32(start.data() + 8))
-    return std::unexpected(SevenZipError::other("damaged header (start header CRC)"));
-  const std::uint64_t next_offset = le64(start.data() + 12);
-  const std::uint64_t next_size = le64(start.data() + 20);
-  const std::uint32_t next_crc = le32(start.data() + 28);
-  const std::uint64_t available = *length - 32;
-  if (next_offset > available || next_size > available - next_offset)
-    return std::unexpected(SevenZipError::other("the archive is truncated"));
-  if (next_size > limits.header) return std::unexpected(SevenZipError::other("the header is too large"));
+namespace {
 
-  FolderKeys keys(utf16le_password(password));
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(next_size));
-  BROSK_TRY(read_at(archive, 32 + next_offset, bytes));
-  if (crc32_of(bytes) != next_crc) return std::unexpected(SevenZipError::other("damaged header (CRC)"));
-  const ParseBounds bounds{32 + next_offset};
-  if (bytes.empty()) {
-    // An archive with nothing in it.
-    return std::unique_ptr<SevenZipArchive>(new SevenZipArchive(archive, Header{}, std::move(keys), limits));
-  }
+// The header database from the header bytes at `offset` (absolute): unpacked through its folder when
+// it is packed, then parsed.
+SevenZipResult<Header> read_database(SeekReader& archive, std::vector<std::uint8_t> bytes, std::uint64_t offset,
+                                     FolderKeys& keys, const SevenZipLimits& limits) {
+  const ParseBounds bounds{offset};
+  if (bytes.empty()) return Header{};  // an archive with nothing in it
   for (int layer = 0; bytes[0] == kEncodedHeaderId; ++layer) {
     if (layer == kMaxHeaderLayers) return std::unexpected(SevenZipError::other("damaged header (packed header)"));
     auto streams = parse_encoded_header(std::span(bytes).subspan(1), bounds);
@@ -178,7 +157,68 @@ SevenZipResult<std::unique_ptr<SevenZipArchive>> SevenZipArchive::open(SeekReade
     if (bytes.empty()) return std::unexpected(SevenZipError::other("damaged header (packed header)"));
   }
   if (bytes[0] != kHeaderId) return std::unexpected(SevenZipError::other("damaged header"));
-  auto header = parse_header(std::span(bytes).subspan(1), bounds);
+  return parse_header(std::span(bytes).subspan(1), bounds);
+}
+
+// A writer that stopped before it went back to fill in the start header leaves it all zero; the header
+// then still ends the archive. Looks for it among the last bytes, newest candidate first.
+SevenZipResult<Header> find_database(SeekReader& archive, std::uint64_t length, FolderKeys& keys,
+                                     const SevenZipLimits& limits) {
+  constexpr std::uint64_t kSearch = 1 << 20;
+  constexpr int kMaxAttempts = 64;
+  const std::uint64_t from = length - std::min(length - 32, kSearch);
+  std::vector<std::uint8_t> tail(static_cast<std::size_t>(length - from));
+  BROSK_TRY(read_at(archive, from, tail));
+  int attempts = 0;
+  for (std::size_t i = tail.size(); i-- > 0 && attempts < kMaxAttempts;) {
+    if (tail[i] != kHeaderId && tail[i] != kEncodedHeaderId) continue;
+    ++attempts;
+    std::vector<std::uint8_t> bytes(tail.begin() + static_cast<std::ptrdiff_t>(i), tail.end());
+    auto header = read_database(archive, std::move(bytes), from + i, keys, limits);
+    // Without the start header's CRC only a header that lists entries counts as found.
+    if (header && !header->entries.empty()) return header;
+    if (header) continue;
+    if (header.error().kind() == SevenZipError::Kind::PasswordRequired ||
+        header.error().kind() == SevenZipError::Kind::Io) {
+      return header;
+    }
+  }
+  return std::unexpected(SevenZipError::other("damaged header (no end header)"));
+}
+
+}  // namespace
+
+SevenZipResult<std::unique_ptr<SevenZipArchive>> SevenZipArchive::open(SeekReader& archive, std::string_view password,
+                                                                       const SevenZipLimits& limits) {
+  auto length = archive.length();
+  if (!length) return std::unexpected(read_error(std::move(length).error()));
+  std::array<std::uint8_t, 32> start{};
+  if (*length < start.size()) return std::unexpected(SevenZipError::other("not a 7z archive"));
+  BROSK_TRY(read_at(archive, 0, start));
+  if (std::memcmp(start.data(), kSignature, sizeof(kSignature)) != 0)
+    return std::unexpected(SevenZipError::other("not a 7z archive"));
+  if (start[6] != 0) return std::unexpected(SevenZipError::other("unsupported 7z version"));
+  FolderKeys keys(utf16le_password(password));
+  const bool zeroed = std::all_of(start.begin() + 8, start.end(), [](std::uint8_t b) { return b == 0; });
+  if (zeroed && *length > 32) {
+    auto header = find_database(archive, *length, keys, limits);
+    if (!header) return std::unexpected(std::move(header).error());
+    return std::unique_ptr<SevenZipArchive>(new SevenZipArchive(archive, std::move(*header), std::move(keys), limits));
+  }
+  if (crc32_of(std::span(start).subspan(12, 20)) != le32(start.data() + 8))
+    return std::unexpected(SevenZipError::other("damaged header (start header CRC)"));
+  const std::uint64_t next_offset = le64(start.data() + 12);
+  const std::uint64_t next_size = le64(start.data() + 20);
+  const std::uint32_t next_crc = le32(start.data() + 28);
+  const std::uint64_t available = *length - 32;
+  if (next_offset > available || next_size > available - next_offset)
+    return std::unexpected(SevenZipError::other("the archive is truncated"));
+  if (next_size > limits.header) return std::unexpected(SevenZipError::other("the header is too large"));
+
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(next_size));
+  BROSK_TRY(read_at(archive, 32 + next_offset, bytes));
+  if (crc32_of(bytes) != next_crc) return std::unexpected(SevenZipError::other("damaged header (CRC)"));
+  auto header = read_database(archive, std::move(bytes), 32 + next_offset, keys, limits);
   if (!header) return std::unexpected(std::move(header).error());
   return std::unique_ptr<SevenZipArchive>(new SevenZipArchive(archive, std::move(*header), std::move(keys), limits));
 }
