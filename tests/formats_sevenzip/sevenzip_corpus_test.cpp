@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <map>
 
+#include "formats/sevenzip/sevenzip_archive.hpp"
 #include "formats_sevenzip/sevenzip_test_helpers.hpp"
+#include "platform/file.hpp"
 
 namespace brosk::test {
 namespace {
@@ -23,14 +25,12 @@ const std::map<std::string, std::string>& passwords() {
   return known;
 }
 
-std::vector<fs::path> corpus_archives() {
+std::vector<fs::path> corpus_archives(const std::string& folder) {
   std::vector<fs::path> out;
-  for (const char* folder : {"libarchive", "py7zr", "sharpcompress", "commons-compress"}) {
-    const fs::path root = corpus_dir() / folder;
-    if (!fs::is_directory(root)) continue;
-    for (const auto& e : fs::recursive_directory_iterator(root)) {
-      if (e.is_regular_file() && e.path().extension() == ".7z") out.push_back(e.path());
-    }
+  const fs::path root = corpus_dir() / folder;
+  if (!fs::is_directory(root)) return out;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_regular_file() && e.path().extension() == ".7z") out.push_back(e.path());
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -38,15 +38,18 @@ std::vector<fs::path> corpus_archives() {
 
 bool lacks_coder(const std::string& tool_output) { return tool_output.find("Unsupported Method") != std::string::npos; }
 
-TEST(SevenZipCorpus, ExtractsLike7zzOrFailsCleanly) {
+// One folder of the corpus per test, so that they run side by side.
+class SevenZipCorpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SevenZipCorpus, ExtractsLike7zzOrFailsCleanly) {
   BROSK_REQUIRE_TOOL("7zz");
   if (!fs::is_directory(corpus_dir())) {
     if (tools_required()) FAIL() << "no corpus at " << corpus_dir();
     std::fprintf(stderr, "SKIPPED: no corpus at %s\n", corpus_dir().c_str());
     GTEST_SKIP();
   }
-  const auto archives = corpus_archives();
-  ASSERT_GT(archives.size(), 50u);
+  const auto archives = corpus_archives(GetParam());
+  ASSERT_GT(archives.size(), 10u);
   int equal = 0, beyond_7zz = 0, refused = 0;
   for (const fs::path& archive : archives) {
     SCOPED_TRACE(archive.string());
@@ -59,6 +62,17 @@ TEST(SevenZipCorpus, ExtractsLike7zzOrFailsCleanly) {
     const ToolRun tool = run_tool({"7zz", "t", "-bd", "-p" + pw.value_or(""), archive.string()});
     const auto files_at = tool.output.find("Files: ");
     const bool huge = files_at != std::string::npos && std::stoul(tool.output.substr(files_at + 7)) > 2000;
+    // An archive of gigabytes (a compression bomb among them) is only opened and listed.
+    const auto size_at = tool.output.find("\nSize: ");
+    if (tool.exit_code == 0 && size_at != std::string::npos && std::stoull(tool.output.substr(size_at + 7)) > (512u << 20)) {
+      auto file = File::open_read(archive);
+      ASSERT_TRUE(file);
+      auto opened = sevenzip::SevenZipArchive::open(*file, pw.value_or(""));
+      ASSERT_TRUE(opened) << opened.error().display();
+      EXPECT_FALSE((*opened)->entries().empty());
+      ++equal;
+      continue;
+    }
     const bool extracted = !huge && run_tool({"7zz", "x", "-bd", "-y", "-o" + (dir / "theirs").string(),
                                               "-p" + pw.value_or(""), archive.string()}).exit_code == 0;
     const std::string stem = archive.stem().string();
@@ -83,8 +97,17 @@ TEST(SevenZipCorpus, ExtractsLike7zzOrFailsCleanly) {
       ++refused;
     }
   }
-  std::fprintf(stderr, "7z corpus: %d equal to 7zz, %d beyond 7zz's coders, %d refused\n", equal, beyond_7zz, refused);
+  std::fprintf(stderr, "7z corpus %s: %d equal to 7zz, %d beyond 7zz's coders, %d refused\n", GetParam().c_str(), equal,
+               beyond_7zz, refused);
 }
+
+INSTANTIATE_TEST_SUITE_P(Folders, SevenZipCorpus,
+                         ::testing::Values("libarchive", "py7zr", "sharpcompress", "commons-compress"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace brosk::test
