@@ -38,6 +38,7 @@ IoResult<void> MsbBitInput::refill() {
     auto got = source_.read(std::span(data_.data() + filled_, want));
     if (!got) {
       if (got.error().kind() == IoErrorKind::Interrupted) continue;
+      dirty_end_ = buffer_size_;  // a failed read may have left bytes anywhere in its span
       return std::unexpected(std::move(got).error());
     }
     if (*got == 0) {
@@ -49,7 +50,10 @@ IoResult<void> MsbBitInput::refill() {
     // One read is enough once the look-ahead is served; the rest comes with the next refill.
     if (filled_ >= lookahead * 2) break;
   }
-  std::fill(data_.begin() + static_cast<std::ptrdiff_t>(filled_), data_.end(), 0);
+  // Everything after the data reads as zero; only what earlier data left there needs clearing, not
+  // the whole buffer on every refill.
+  if (dirty_end_ > filled_) std::memset(data_.data() + filled_, 0, dirty_end_ - filled_);
+  dirty_end_ = filled_;
   return {};
 }
 

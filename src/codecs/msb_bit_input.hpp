@@ -70,6 +70,7 @@ class MsbBitInput {
   std::size_t buffer_size_;
   std::vector<std::uint8_t> data_;  // buffer_size_ bytes, then zero padding for the look-ahead
   std::size_t filled_ = 0;          // valid bytes in data_
+  std::size_t dirty_end_ = 0;       // data_ is zero from here on
   std::uint64_t bit_ = 0;           // position inside data_
   std::uint64_t base_ = 0;          // offset in the source of data_[0]
   bool eof_ = false;

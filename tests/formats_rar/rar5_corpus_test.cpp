@@ -57,7 +57,7 @@ TEST(Rar5Corpus, ArchivesExtractToTheirKnownContents) {
   BROSK_REQUIRE_RAR_CORPUS();
   for (const Case& c : kGood) {
     SCOPED_TRACE(c.file);
-    const RarRun run = run_rar_file(rar_corpus() / c.file, c.password ? std::optional<std::string>(c.password) : std::nullopt);
+    const RarRun run = run_corpus(c.file, c.password);
     ASSERT_FALSE(run.open_error) << run.open_error->display();
     ASSERT_FALSE(run.error) << run.error->display();
     EXPECT_EQ(sha256_hex(run.listing), c.listing) << run.listing;
@@ -94,7 +94,7 @@ TEST(Rar5Corpus, FailuresHaveTheirCategory) {
   BROSK_REQUIRE_RAR_CORPUS();
   for (const Failure& f : kFailures) {
     SCOPED_TRACE(std::string(f.file) + " " + (f.password ? f.password : "(no password)"));
-    const RarRun run = run_rar_file(rar_corpus() / f.file, f.password ? std::optional<std::string>(f.password) : std::nullopt);
+    const RarRun run = run_corpus(f.file, f.password);
     const auto& error = f.at_open ? run.open_error : run.error;
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->category(), f.category) << error->display();

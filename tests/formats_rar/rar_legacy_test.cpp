@@ -1,6 +1,6 @@
-// The RAR 2.0 decoder (with its multimedia audio mode) and the ciphers of RAR 1.5 and 2.0, on corpus
-// archives made by the DOS archivers of those versions; expected contents from the corpus notes (the
-// source WAV, the SECRET.TXT digest) and unar.
+// The RAR 1.5 and 2.0 decoders (2.0 with its multimedia audio mode) and the ciphers of RAR 1.5 and 2.0,
+// on corpus archives made by the archivers of those versions; expected contents from the corpus notes
+// (the source WAV, the SECRET.TXT digest) and unar.
 #include <gtest/gtest.h>
 
 #include "rar_test_helpers.hpp"
@@ -18,6 +18,12 @@ constexpr const char* kSecret = "bccf5bf71553a55e27eb6346985bc0a05bece7992190b4a
 constexpr const char* kWav = "fec87ebeeee9d910987154a55fa0094fb950f2d1795664522934d90fb3f32939";
 
 constexpr Case kGood[] = {
+    // RAR 1.5 compression, made on DOS (short names) and on Windows.
+    {"junrar/audio/BoatModernEnglish-regular-unpack15-win.rar", nullptr, kWav},
+    {"junrar/audio/BoatModernEnglish-regular-unpack15-dos.rar", nullptr, "7453d72ab7f3988544269d241427cd42f0671e9834fdd5725a352e1c523b405a"},
+    // Folders marked by their DOS attribute only.
+    {"sharpcompress/Archives/Rar15.rar", nullptr, "29bbf66c74141e3049dba23a30b919f16cdc303e17451e229cc0ec64c9745681"},
+    {"junrar/rar15-password-compressed.rar", "password", kSecret},
     {"junrar/audio/BoatModernEnglish-regular-unpack20.rar", nullptr, kWav},
     {"junrar/audio/BoatModernEnglish-audio-text-unpack20.rar", nullptr, kWav},  // audio mode
     {"rarfile/rar2-unix-owner.rar", nullptr, "e4ce3af50765615921b482fe6115cf1c3f5f33aa3660ce91f401600d7e59847a"},
@@ -32,7 +38,7 @@ TEST(RarLegacy, ArchivesExtractToTheirKnownContents) {
   BROSK_REQUIRE_RAR_CORPUS();
   for (const Case& c : kGood) {
     SCOPED_TRACE(c.file);
-    const RarRun run = run_rar_file(rar_corpus() / c.file, c.password ? std::optional<std::string>(c.password) : std::nullopt);
+    const RarRun run = run_corpus(c.file, c.password);
     ASSERT_FALSE(run.open_error) << run.open_error->display();
     ASSERT_FALSE(run.error) << run.error->display();
     std::string listing = run.listing;
@@ -45,7 +51,7 @@ TEST(RarLegacy, ArchivesExtractToTheirKnownContents) {
 TEST(RarLegacy, WrongOrMissingPasswordOfOldCiphers) {
   BROSK_REQUIRE_RAR_CORPUS();
   for (const char* file : {"junrar/rar20-password-compressed.rar", "junrar/rar20-password-stored.rar",
-                           "junrar/rar15-password-stored.rar"}) {
+                           "junrar/rar15-password-stored.rar", "junrar/rar15-password-compressed.rar"}) {
     SCOPED_TRACE(file);
     const RarRun wrong = run_rar_file(rar_corpus() / file, std::string("wrong"));
     ASSERT_TRUE(wrong.error);
@@ -56,6 +62,30 @@ TEST(RarLegacy, WrongOrMissingPasswordOfOldCiphers) {
     ASSERT_TRUE(none.error);
     EXPECT_EQ(none.error->category(), rar::RarErrorCategory::PasswordRequired);
   }
+}
+
+// Crafted streams: a match reaching before the start of the output gives zero bytes and then a CRC
+// mismatch; a flag code one past its table is ignored the same way. Either ends the run, never a read
+// outside the tables.
+TEST(RarLegacy, CraftedStreamsEndInAChecksumMismatch) {
+  BROSK_REQUIRE_RAR_CORPUS();
+  for (const char* file : {"junrar/abnormal/void-dist-v15.rar", "junrar/abnormal/void-dist-v20.rar",
+                           "junrar/abnormal/flagsplace-oob.rar"}) {
+    SCOPED_TRACE(file);
+    const RarRun run = run_rar_file(rar_corpus() / file);
+    ASSERT_FALSE(run.open_error) << run.open_error->display();
+    ASSERT_TRUE(run.error);
+    EXPECT_EQ(run.error->category(), rar::RarErrorCategory::ChecksumMismatch) << run.error->display();
+  }
+}
+
+// A volume set of the 2.0 generation, opened at its first part, stops at its first split entry.
+TEST(RarLegacy, VolumeSetStopsAtItsFirstSplitEntry) {
+  BROSK_REQUIRE_RAR_CORPUS();
+  const RarRun run = run_rar_file(rar_corpus() / "sharpcompress/Archives/Rar2.multi.rar");
+  ASSERT_FALSE(run.open_error) << run.open_error->display();
+  ASSERT_TRUE(run.error);
+  EXPECT_NE(run.error->display().find("another volume"), std::string::npos) << run.error->display();
 }
 
 }  // namespace

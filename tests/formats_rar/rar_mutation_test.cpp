@@ -48,7 +48,10 @@ constexpr std::size_t kAllowed = (64 << 20) + (1 << 20);
 
 struct Sample {
   const char* file;
-  const char* password;  // encrypted samples pay a key derivation per run, so they get fewer runs
+  const char* password;
+  // Encrypted samples pay a key derivation per run, so they get fewer runs; the old ciphers derive
+  // nothing worth the name.
+  bool cheap_key = false;
 };
 
 constexpr Sample kSamples[] = {
@@ -63,7 +66,14 @@ constexpr Sample kSamples[] = {
     {"libarchive/test_read_format_rar_filter.rar", nullptr},
     {"junrar/solid/rar4-solid.rar", nullptr},
     {"junrar/audio/BoatModernEnglish-audio-text-unpack20.rar", nullptr},
-    {"junrar/rar20-password-compressed.rar", "password"},
+    {"junrar/rar20-password-compressed.rar", "password", true},
+    // RAR 1.5 compression; the RAR 1.3/1.4 format, solid, with and without the 1.3 cipher.
+    {"junrar/audio/BoatModernEnglish-regular-unpack15-dos.rar", nullptr},
+    {"sharpcompress/Archives/Rar15.rar", nullptr},
+    {"junrar/rar15-password-compressed.rar", "password", true},
+    {"junrar/rar14-solid.rar", nullptr},
+    {"junrar/rar14-solid-password.rar", "password", true},
+    {"junrar/rar14-password-stored.rar", "password", true},
 };
 
 void run_damaged(const std::vector<std::uint8_t>& bytes, const char* password) {
@@ -79,11 +89,12 @@ TEST(RarMutation, TruncatedFlippedAndHugeSizesEndCleanly) {
   for (const Sample& s : kSamples) {
     SCOPED_TRACE(s.file);
     const auto original = read_file(rar_corpus() / s.file);
-    const std::size_t cuts = s.password ? 8 : 48;
+    const bool slow = s.password && !s.cheap_key;
+    const std::size_t cuts = slow ? 8 : 48;
     for (std::size_t cut = 0; cut < original.size(); cut += std::max<std::size_t>(1, original.size() / cuts))
       run_damaged(std::vector<std::uint8_t>(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(cut)),
                   s.password);
-    const int flips = s.password ? 12 : 120;
+    const int flips = slow ? 12 : 120;
     for (int i = 0; i < flips; ++i) {
       auto bytes = original;
       bytes[rng() % bytes.size()] ^= static_cast<std::uint8_t>(1u << (rng() % 8));

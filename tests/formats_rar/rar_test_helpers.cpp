@@ -77,4 +77,8 @@ RarRun run_rar_file(const std::filesystem::path& path, std::optional<std::string
   return run_rar(read_file(path), std::move(password));
 }
 
+RarRun run_corpus(const std::string& file, const char* password) {
+  return run_rar_file(rar_corpus() / file, password ? std::optional<std::string>(password) : std::nullopt);
+}
+
 }  // namespace brosk::test

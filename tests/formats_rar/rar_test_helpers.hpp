@@ -37,6 +37,8 @@ struct RarRun {
 RarRun run_rar(const std::vector<std::uint8_t>& bytes, std::optional<std::string> password = {},
                std::uint64_t dictionary_cap = 0);
 RarRun run_rar_file(const std::filesystem::path& path, std::optional<std::string> password = {});
+// The same for a file of the shared corpus, with a password or none (nullptr).
+RarRun run_corpus(const std::string& file, const char* password = nullptr);
 
 std::string sha256_hex(std::string_view bytes);
 

@@ -21,7 +21,7 @@ enum BlockType : std::uint8_t {
   kMain = 0x73, kFile = 0x74, kOldComment = 0x75, kOldAuth = 0x76, kOldSub = 0x77, kOldRecovery = 0x78,
   kOldSign = 0x79, kNewSub = 0x7A, kEnd = 0x7B,
 };
-enum MainFlag : std::uint16_t { kMainEncryptedHeaders = 0x0080 };
+enum MainFlag : std::uint16_t { kMainSolid = 0x0008, kMainEncryptedHeaders = 0x0080 };
 enum FileFlag : std::uint16_t {
   kSplitBefore = 0x01, kSplitAfter = 0x02, kPassword = 0x04, kSolid = 0x10, kLarge = 0x100, kUnicode = 0x200,
   kSalt = 0x400,
@@ -36,6 +36,7 @@ struct FileRecord {
   unsigned unpack_version = 0;
   unsigned method = 0;
   bool solid = false;
+  bool follows_file = false;  // an earlier file entry exists: the solid rule of versions up to 1.5
   bool split = false;
   bool encrypted = false;
   std::optional<std::array<std::uint8_t, 8>> salt;
@@ -58,7 +59,6 @@ class Rar4Archive final : public RarArchive {
     std::uint64_t data_offset = 0;     // after the header (and its padding)
   };
   RarResult<std::optional<Block>> read_block(std::uint64_t pos, const RarOptions& options);
-  RarResult<void> read_exact_at(std::uint64_t pos, std::span<std::uint8_t> buf);
   RarResult<void> extract_file(const FileRecord& file, const RarOptions& options, Writer& out);
 
   std::shared_ptr<SharedSource> source_;
@@ -66,17 +66,11 @@ class Rar4Archive final : public RarArchive {
   std::vector<FileRecord> files_;
   std::vector<RarEntry> entries_;
   bool encrypted_headers_ = false;
+  bool solid_archive_ = false;
   Rar3KeyCache keys_;
   std::unique_ptr<Rar29Decoder> decoder29_;
   std::unique_ptr<LegacyDecoder> legacy_;
 };
-
-RarResult<void> Rar4Archive::read_exact_at(std::uint64_t pos, std::span<std::uint8_t> buf) {
-  auto got = source_->read_at(pos, buf);
-  if (!got) return rar_fail(RarError::from_io(got.error()));
-  if (*got != buf.size()) return rar_damaged("the archive is truncated");
-  return {};
-}
 
 RarResult<std::optional<Rar4Archive::Block>> Rar4Archive::read_block(std::uint64_t pos, const RarOptions& options) {
   if (pos >= length_) return std::nullopt;
@@ -84,24 +78,24 @@ RarResult<std::optional<Rar4Archive::Block>> Rar4Archive::read_block(std::uint64
   if (!encrypted_headers_) {
     std::uint8_t base[7];
     if (length_ - pos < 7) return std::nullopt;  // trailing bytes after the last block
-    BROSK_TRY(read_exact_at(pos, base));
+    BROSK_TRY(source_->read_exact(pos, base));
     const std::uint16_t size = static_cast<std::uint16_t>(base[5] | base[6] << 8);
     if (size < 7) return rar_fail(bad_header());
     if (size > length_ - pos) return rar_damaged("the archive is truncated");
     block.header.resize(size);
-    BROSK_TRY(read_exact_at(pos, block.header));
+    BROSK_TRY(source_->read_exact(pos, block.header));
     block.data_offset = pos + size;
     return block;
   }
   // Encrypted headers: a salt, then the header padded to whole AES blocks.
   if (length_ - pos < 8 + 16) return std::nullopt;
   std::array<std::uint8_t, 8> salt;
-  BROSK_TRY(read_exact_at(pos, salt));
+  BROSK_TRY(source_->read_exact(pos, salt));
   auto keys = keys_.get(options.password->span(), salt, options.cancel);
   if (!keys) return std::unexpected(keys.error());
   AesCbcDecryptor cipher((*keys)->key.span(), (*keys)->iv);
   std::uint8_t first[16];
-  BROSK_TRY(read_exact_at(pos + 8, first));
+  BROSK_TRY(source_->read_exact(pos + 8, first));
   cipher.decrypt(first);
   const std::uint16_t size = static_cast<std::uint16_t>(first[5] | first[6] << 8);
   const std::uint64_t padded = (std::uint64_t{size} + 15) & ~std::uint64_t{15};
@@ -110,7 +104,7 @@ RarResult<std::optional<Rar4Archive::Block>> Rar4Archive::read_block(std::uint64
   std::memcpy(raw.data(), first, 16);
   secure_wipe(first, sizeof first);
   if (padded > 16) {
-    BROSK_TRY(read_exact_at(pos + 24, raw.span().subspan(16)));
+    BROSK_TRY(source_->read_exact(pos + 24, raw.span().subspan(16)));
     cipher.decrypt(raw.span().subspan(16));
   }
   block.header.assign(raw.data(), raw.data() + size);
@@ -120,6 +114,7 @@ RarResult<std::optional<Rar4Archive::Block>> Rar4Archive::read_block(std::uint64
 
 RarResult<void> Rar4Archive::walk(std::uint64_t pos, const RarOptions& options) {
   bool main_seen = false;
+  bool file_seen = false;
   for (;;) {
     if (options.cancel.is_set()) return rar_fail(RarError::cancelled());
     auto block = read_block(pos, options);
@@ -151,6 +146,7 @@ RarResult<void> Rar4Archive::walk(std::uint64_t pos, const RarOptions& options) 
 
     if (type == kMain) {
       main_seen = true;
+      solid_archive_ = (flags & kMainSolid) != 0;
       if (flags & kMainEncryptedHeaders) {
         if (!options.password) return rar_fail(RarError::password_required());
         encrypted_headers_ = true;
@@ -164,7 +160,7 @@ RarResult<void> Rar4Archive::walk(std::uint64_t pos, const RarOptions& options) 
       file.unpack_version = c.u8();
       file.method = c.u8();
       const std::uint16_t name_size = c.u16();
-      c.u32();  // attributes
+      const std::uint32_t attributes = c.u32();
       if (flags & kLarge) {
         data_size |= std::uint64_t{c.u32()} << 32;
         unpacked |= std::uint64_t{c.u32()} << 32;
@@ -177,12 +173,15 @@ RarResult<void> Rar4Archive::walk(std::uint64_t pos, const RarOptions& options) 
       if (c.failed()) return rar_fail(bad_header());
       file.entry.name = rar4_entry_name(name, (flags & kUnicode) != 0, host == 3 || host == 5);
       const unsigned dict_bits = (flags >> 5) & 7;
-      file.entry.is_directory = dict_bits == 7;
+      // Versions before 2.0 mark folders by their DOS attribute only.
+      file.entry.is_directory = dict_bits == 7 || (file.unpack_version < 20 && (attributes & 0x10) != 0);
       file.dictionary = dict_bits == 7 ? 0 : std::uint64_t{0x10000} << dict_bits;
       file.entry.unpacked_size = unpacked;
       file.solid = (flags & kSolid) != 0;
       file.split = (flags & (kSplitBefore | kSplitAfter)) != 0;
       file.encrypted = (flags & kPassword) != 0;
+      file.follows_file = file_seen;
+      file_seen = file_seen || !file.entry.is_directory;
       file.data_offset = (*block)->data_offset;
       file.packed_size = std::min(data_size, length_ - std::min(length_, file.data_offset));
       entries_.push_back(file.entry);
@@ -234,9 +233,12 @@ RarResult<void> Rar4Archive::extract_file(const FileRecord& file, const RarOptio
       decoder29_ = std::make_unique<Rar29Decoder>(std::move(*window));
     }
     BROSK_TRY(decoder29_->decode(*packed, file.entry.unpacked_size, file.solid, checked, options.cancel, cap));
-  } else if (file.unpack_version == 15 || file.unpack_version == 20 || file.unpack_version == 26) {
+  } else if (file.unpack_version <= 15 || file.unpack_version == 20 || file.unpack_version == 26) {
+    // Up to 1.5 the entries carry no solid flag of their own: every entry after the first file of a
+    // solid archive continues the stream.
+    const bool solid = file.unpack_version <= 15 ? solid_archive_ && file.follows_file : file.solid;
     if (!legacy_) legacy_ = std::make_unique<LegacyDecoder>();
-    BROSK_TRY(legacy_->decode(*packed, file.entry.unpacked_size, file.unpack_version, file.solid, checked, options.cancel));
+    BROSK_TRY(legacy_->decode(*packed, file.entry.unpacked_size, file.unpack_version, solid, checked, options.cancel));
   } else {
     return rar_damaged("the entry uses an unknown compression version (" + std::to_string(file.unpack_version) + ")");
   }
@@ -246,15 +248,9 @@ RarResult<void> Rar4Archive::extract_file(const FileRecord& file, const RarOptio
 }
 
 RarResult<void> Rar4Archive::extract_all(const RarOptions& options, const RarEntrySink& sink) {
-  for (const FileRecord& file : files_) {
-    if (options.cancel.is_set()) return rar_fail(RarError::cancelled());
-    if (file.split) return rar_fail(split_entry_error());
-    auto writer = sink(file.entry);
-    if (!writer) return std::unexpected(writer.error());
-    if (file.entry.is_directory) continue;
-    if (auto r = extract_file(file, options, **writer); !r) return rar_fail(as_entry_error(r.error(), file.encrypted));
-    if (auto r = (*writer)->flush(); !r) return rar_fail(RarError::from_io(r.error()));
-  }
+  for (const FileRecord& file : files_)
+    BROSK_TRY(extract_entry(file.entry, file.split, file.encrypted, options, sink,
+                            [&](Writer& out) { return extract_file(file, options, out); }));
   return {};
 }
 

@@ -150,7 +150,6 @@ class Rar5Archive final : public RarArchive {
     std::uint64_t end = 0;           // offset after the header (and its padding)
   };
   RarResult<std::optional<Header>> read_header(std::uint64_t pos);
-  RarResult<void> read_exact_at(std::uint64_t pos, std::span<std::uint8_t> buf);
   using DecoderSlot = std::unique_ptr<Rar5Decoder>;
   RarResult<void> extract_file(const FileRecord& file, const RarOptions& options, Writer& out, DecoderSlot& slot);
   RarResult<void> copy_of(std::size_t index, const RarOptions& options, Writer& out);
@@ -165,20 +164,13 @@ class Rar5Archive final : public RarArchive {
   std::unique_ptr<Rar5Decoder> decoder_;
 };
 
-RarResult<void> Rar5Archive::read_exact_at(std::uint64_t pos, std::span<std::uint8_t> buf) {
-  auto got = source_->read_at(pos, buf);
-  if (!got) return rar_fail(RarError::from_io(got.error()));
-  if (*got != buf.size()) return rar_damaged("the archive is truncated");
-  return {};
-}
-
 RarResult<std::optional<Rar5Archive::Header>> Rar5Archive::read_header(std::uint64_t pos) {
   if (pos >= length_) return std::nullopt;
   Header h;
   if (!header_key_) {
     std::uint8_t head[7] = {};
     if (length_ - pos < sizeof head) return rar_damaged("the archive is truncated");
-    BROSK_TRY(read_exact_at(pos, head));
+    BROSK_TRY(source_->read_exact(pos, head));
     ByteCursor c(std::span(head + 4, 3));
     const std::uint64_t size = c.vint();
     // The size takes at most three bytes: headers are below 2 MiB.
@@ -186,7 +178,7 @@ RarResult<std::optional<Rar5Archive::Header>> Rar5Archive::read_header(std::uint
     const std::uint64_t total = 4 + c.position() + size;
     if (total > length_ - pos) return rar_damaged("the archive is truncated");
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(total));
-    BROSK_TRY(read_exact_at(pos, raw));
+    BROSK_TRY(source_->read_exact(pos, raw));
     const std::uint32_t stored = raw[0] | raw[1] << 8 | raw[2] << 16 | std::uint32_t{raw[3]} << 24;
     if (static_cast<std::uint32_t>(::crc32_z(0, raw.data() + 4, raw.size() - 4)) != stored)
       return rar_damaged("a header checksum does not match");
@@ -198,8 +190,8 @@ RarResult<std::optional<Rar5Archive::Header>> Rar5Archive::read_header(std::uint
   std::array<std::uint8_t, 16> iv;
   std::uint8_t first[16];
   if (length_ - pos < 32) return rar_damaged("the archive is truncated");
-  BROSK_TRY(read_exact_at(pos, iv));
-  BROSK_TRY(read_exact_at(pos + 16, first));
+  BROSK_TRY(source_->read_exact(pos, iv));
+  BROSK_TRY(source_->read_exact(pos + 16, first));
   AesCbcDecryptor cipher(header_key_->span(), iv);
   cipher.decrypt(first);
   ByteCursor c(std::span(first + 4, 3));
@@ -212,7 +204,7 @@ RarResult<std::optional<Rar5Archive::Header>> Rar5Archive::read_header(std::uint
   std::memcpy(raw.data(), first, 16);
   secure_wipe(first, sizeof first);
   if (padded > 16) {
-    BROSK_TRY(read_exact_at(pos + 32, raw.span().subspan(16)));
+    BROSK_TRY(source_->read_exact(pos + 32, raw.span().subspan(16)));
     cipher.decrypt(raw.span().subspan(16));
   }
   const std::uint32_t stored = raw[0] | raw[1] << 8 | raw[2] << 16 | std::uint32_t{raw[3]} << 24;
@@ -389,23 +381,16 @@ RarResult<void> Rar5Archive::copy_of(std::size_t index, const RarOptions& option
 RarResult<void> Rar5Archive::extract_all(const RarOptions& options, const RarEntrySink& sink) {
   for (std::size_t index = 0; index < files_.size(); ++index) {
     const FileRecord& file = files_[index];
-    if (options.cancel.is_set()) return rar_fail(RarError::cancelled());
-    if (file.split) return rar_fail(split_entry_error());
-    auto writer = sink(file.entry);
-    if (!writer) return std::unexpected(writer.error());
-    if (file.entry.is_directory) continue;
-    RarResult<void> r;
-    if (file.content_of) {
-      r = copy_of(index, options, **writer);
-    } else if (file.link_target && file.packed_size == 0) {
-      // Links are written as plain files that hold their target, as older archives store them.
-      r = from_io(write_all(**writer, std::span(reinterpret_cast<const std::uint8_t*>(file.link_target->data()),
+    const auto decode = [&](Writer& out) -> RarResult<void> {
+      if (file.content_of) return copy_of(index, options, out);
+      if (file.link_target && file.packed_size == 0) {
+        // Links are written as plain files that hold their target, as older archives store them.
+        return from_io(write_all(out, std::span(reinterpret_cast<const std::uint8_t*>(file.link_target->data()),
                                                 file.link_target->size())));
-    } else {
-      r = extract_file(file, options, **writer, decoder_);
-    }
-    if (!r) return rar_fail(as_entry_error(r.error(), file.crypt.has_value()));
-    if (auto r = (*writer)->flush(); !r) return rar_fail(RarError::from_io(r.error()));
+      }
+      return extract_file(file, options, out, decoder_);
+    };
+    BROSK_TRY(extract_entry(file.entry, file.split, file.crypt.has_value(), options, sink, decode));
   }
   return {};
 }

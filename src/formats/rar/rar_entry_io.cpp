@@ -41,4 +41,15 @@ RarError as_entry_error(RarError error, bool encrypted) {
 
 RarError split_entry_error() { return RarError::damaged("the entry continues in another volume, which is not read"); }
 
+RarResult<void> extract_entry(const RarEntry& entry, bool split, bool encrypted, const RarOptions& options,
+                              const RarEntrySink& sink, const std::function<RarResult<void>(Writer&)>& decode) {
+  if (options.cancel.is_set()) return rar_fail(RarError::cancelled());
+  if (split) return rar_fail(split_entry_error());
+  auto writer = sink(entry);
+  if (!writer) return std::unexpected(writer.error());
+  if (entry.is_directory) return {};
+  if (auto r = decode(**writer); !r) return rar_fail(as_entry_error(r.error(), encrypted));
+  return from_io((*writer)->flush());
+}
+
 }  // namespace brosk::rar

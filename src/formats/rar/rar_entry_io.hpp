@@ -4,12 +4,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/io.hpp"
 #include "formats/cancel_token.hpp"
 #include "formats/rar/blake2sp.hpp"
 #include "formats/rar/rar_error.hpp"
+#include "formats/rar/rar_reader.hpp"
 
 namespace brosk::rar {
 
@@ -44,5 +46,12 @@ RarError as_entry_error(RarError error, bool encrypted);
 
 // The split-entry error: the branch reads one stream and does not join RAR volumes.
 RarError split_entry_error();
+
+// One entry of extract_all, as every generation runs it: tests the token, stops with the split-entry
+// error at an entry that continues in another volume, asks the sink for a writer (a folder gets one and
+// nothing more), has decode write the entry into it, and flushes it. The first error ends the entry;
+// damage of an encrypted entry's data is reported as a wrong password (as_entry_error).
+RarResult<void> extract_entry(const RarEntry& entry, bool split, bool encrypted, const RarOptions& options,
+                              const RarEntrySink& sink, const std::function<RarResult<void>(Writer&)>& decode);
 
 }  // namespace brosk::rar

@@ -5,16 +5,15 @@
 #include <cstdlib>
 #include <optional>
 
+#include "formats/rar/rar15_decoder.hpp"
 #include "formats/rar/rar_bits.hpp"
 #include "formats/rar/rar_huffman.hpp"
-#include "formats/rar/rar_window.hpp"
+#include "formats/rar/rar_legacy_stream.hpp"
 
 namespace brosk::rar {
 namespace {
 
 constexpr unsigned kMain20 = 298, kDist20 = 48, kRep20 = 28, kLevels20 = 19, kAudio20 = 257;
-constexpr std::uint64_t kWindow = 4 << 20;  // the largest dictionary of these versions
-constexpr std::uint64_t kFlushStep = 1 << 20;
 
 constexpr std::uint8_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
                                           24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
@@ -42,14 +41,8 @@ struct AudioChannel {
 
 }  // namespace
 
-struct LegacyDecoder::State {
-  LzWindow window;
-  std::uint64_t pos = 0;
-  std::uint64_t stream_start = 0;
-  std::array<std::uint64_t, 4> old_dist{};
-  unsigned old_dist_ptr = 0;
-  std::uint64_t last_dist = 0;
-  std::uint32_t last_length = 0;
+struct LegacyDecoder::State : LegacyStream {
+  Rar15Decoder v15;
 
   // 2.0
   bool tables_read = false;
@@ -60,32 +53,21 @@ struct LegacyDecoder::State {
   std::array<std::uint8_t, kAudio20 * 4> old_lengths{};
   HuffmanTable main, dist, rep, audio_tables[4];
 
-  // The entry being decoded.
-  std::uint64_t file_start = 0, written = 0, limit = 0;
-  Writer* out = nullptr;
-  const CancelToken* token = nullptr;
-
-  void copy(std::uint32_t length, std::uint64_t distance) {
-    window.copy(pos, distance, length, std::min(pos - stream_start, window.size()));
-  }
   void copy20(std::uint32_t length, std::uint64_t distance) {
     last_dist = old_dist[old_dist_ptr++ & 3] = distance;
     last_length = length;
     copy(length, distance);
   }
 
-  RarResult<void> flush() {
-    if (token->is_set()) return rar_fail(RarError::cancelled());
-    std::uint64_t to = std::min(pos, file_start + limit);
-    while (written < to) {
-      const std::uint64_t start = written & (window.size() - 1);
-      const std::uint64_t n = std::min(to - written, window.size() - start);
-      auto r = write_all(*out, std::span(window.data() + start, static_cast<std::size_t>(n)));
-      if (!r) return rar_fail(RarError::from_io(r.error()));
-      written += n;
-    }
-    written = std::max(written, pos);
-    return {};
+  // The 2.0 tables and audio state start afresh with every new stream of either version.
+  void reset20() {
+    tables_read = false;
+    audio = false;
+    channel_delta = 0;
+    channel = 0;
+    channels = 1;
+    audio_state = {};
+    old_lengths.fill(0);
   }
 
   std::uint8_t decode_audio(int delta) {
@@ -180,21 +162,12 @@ struct LegacyDecoder::State {
   }
 
   RarResult<void> unpack20(BitInput& in, bool solid) {
-    if (!solid) {
-      tables_read = false;
-      audio = false;
-      channel_delta = 0;
-      channel = 0;
-      channels = 1;
-      audio_state = {};
-      old_lengths.fill(0);
-    }
     if (!solid || !tables_read) BROSK_TRY(read_tables20(in));
-    const std::uint64_t end = file_start + limit;
+    const std::uint64_t end = this->end();
     while (pos < end) {
       if (in.needs_refill()) BROSK_TRY(from_io(in.refill()));
       if (in.overrun()) return rar_damaged("the compressed data end before the entry's size");
-      if (pos - written >= kFlushStep) BROSK_TRY(flush());
+      if (flush_due()) BROSK_TRY(flush());
       if (audio) {
         const unsigned sym = audio_tables[channel].decode(in);
         if (sym == 256) {
@@ -267,19 +240,19 @@ LegacyDecoder::~LegacyDecoder() = default;
 
 RarResult<void> LegacyDecoder::decode(Reader& packed, std::uint64_t unpacked_size, unsigned version, bool solid,
                                       Writer& out, const CancelToken& token) {
+  const bool decoder15 = version <= 15;
+  if (!decoder15 && version != 20 && version != 26)
+    return rar_damaged("the entry uses an unknown compression version (" + std::to_string(version) + ")");
   if (!state_) {
-    auto window = LzWindow::create(kWindow);
+    auto window = LzWindow::create(LegacyStream::window_size);
     if (!window) return std::unexpected(window.error());
     state_ = std::make_unique<State>();
     state_->window = std::move(*window);
   }
   State& s = *state_;
   if (!solid) {
-    s.old_dist.fill(0);
-    s.old_dist_ptr = 0;
-    s.last_dist = 0;
-    s.last_length = 0;
-    s.stream_start = s.pos;
+    s.start_stream();
+    s.reset20();
   }
   s.file_start = s.written = s.pos;
   s.limit = unpacked_size;
@@ -287,9 +260,8 @@ RarResult<void> LegacyDecoder::decode(Reader& packed, std::uint64_t unpacked_siz
   s.token = &token;
   BitInput in(packed);
   BROSK_TRY(from_io(in.refill()));
-  if (version != 20 && version != 26)
-    return rar_damaged("the entry uses RAR 1.5 compression, which this reader does not decode yet");
-  BROSK_TRY(s.unpack20(in, solid));
+  if (decoder15) BROSK_TRY(s.v15.decode(s, in, solid));
+  else BROSK_TRY(s.unpack20(in, solid));
   BROSK_TRY(s.flush());
   // Output past the entry's size (a match running over its end) is kept in the window only.
   s.written = s.pos;

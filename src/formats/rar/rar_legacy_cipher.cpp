@@ -161,6 +161,7 @@ struct LegacyCipherReader::State {
 };
 
 LegacyCipher legacy_cipher_for(unsigned unpack_version) {
+  if (unpack_version == 13) return LegacyCipher::Rar13;
   return unpack_version < 20 ? LegacyCipher::Rar15 : LegacyCipher::Rar20;
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 
+#include "formats/rar/rar13_archive.hpp"
 #include "formats/rar/rar4_archive.hpp"
 #include "formats/rar/rar5_archive.hpp"
 #include "platform/memory_info.hpp"
@@ -72,9 +73,9 @@ RarResult<std::unique_ptr<RarArchive>> open_rar(std::shared_ptr<SharedSource> so
       case RarFamily::Rar15:
         return open_rar4(std::move(source), length, (*signature)->offset, options);
       case RarFamily::Rar13:
-        break;
+        return open_rar13(std::move(source), length, (*signature)->offset, options);
     }
-    return rar_damaged("this generation of the RAR format is not supported yet");
+    return rar_damaged("not a RAR archive (no signature found)");
   } catch (const std::bad_alloc&) {
     return rar_damaged("not enough memory to read the archive");
   }

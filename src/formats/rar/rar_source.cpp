@@ -12,6 +12,13 @@ IoResult<std::size_t> SharedSource::read_at(std::uint64_t offset, std::span<std:
   return read_full(stream_, buf);
 }
 
+RarResult<void> SharedSource::read_exact(std::uint64_t offset, std::span<std::uint8_t> buf) {
+  auto got = read_at(offset, buf);
+  if (!got) return rar_fail(RarError::from_io(got.error()));
+  if (*got != buf.size()) return rar_damaged("the archive is truncated");
+  return {};
+}
+
 IoResult<std::size_t> RangeReader::read(std::span<std::uint8_t> buf) {
   if (token_.is_set()) return std::unexpected(cancelled_io_error());
   if (left_ == 0 || buf.empty()) return 0;

@@ -7,6 +7,7 @@
 
 #include "core/io.hpp"
 #include "formats/cancel_token.hpp"
+#include "formats/rar/rar_error.hpp"
 
 namespace brosk::rar {
 
@@ -16,6 +17,9 @@ class SharedSource {
   explicit SharedSource(SeekReader& stream) : stream_(stream) {}
   // Reads up to buf.size() bytes at offset; fewer only at the end of the stream.
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buf);
+  // Reads exactly buf.size() bytes at offset, as a header is read: the stream's error in the reader's
+  // terms, or damage ("the archive is truncated") when it ends first.
+  RarResult<void> read_exact(std::uint64_t offset, std::span<std::uint8_t> buf);
 
  private:
   std::mutex mutex_;
