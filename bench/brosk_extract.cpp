@@ -19,7 +19,7 @@
 
 #include "actions/archive_error.hpp"
 #include "actions/kind_detection.hpp"
-#include "core/progress/job_progress.hpp"
+#include "progress/job_progress.hpp"
 #include "formats/extract_request.hpp"
 #include "locales/localized.hpp"
 #include "platform/dir_listing.hpp"

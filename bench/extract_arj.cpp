@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/progress/job_progress.hpp"
+#include "progress/job_progress.hpp"
 #include "formats/arj/extract_arj.hpp"
 #include "formats/extract_guard.hpp"
 #include "text_tree.hpp"
 #include "volumes/archive_reader.hpp"
-#include "volumes/progress_reader.hpp"
+#include "progress/progress_reader.hpp"
 
 namespace {
 

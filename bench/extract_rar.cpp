@@ -19,7 +19,7 @@
 
 #include <fmt/format.h>
 
-#include "core/progress/job_progress.hpp"
+#include "progress/job_progress.hpp"
 #include "formats/extract_guard.hpp"
 #include "formats/rar/extract_rar.hpp"
 #include "platform/file.hpp"

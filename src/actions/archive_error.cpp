@@ -1,7 +1,7 @@
 #include "actions/archive_error.hpp"
 
-#include "core/progress/cancelled.hpp"
 #include "locales/localized.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk {
 namespace {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 #include "locales/localized.hpp"
 #include "locales/placeholders.hpp"
@@ -62,14 +63,7 @@ std::string_view trim_unicode_space(std::string_view s) {
 }
 
 bool ends_with_ignoring_ascii_case(std::string_view s, std::string_view suffix) {
-  if (s.size() < suffix.size()) return false;
-  const auto tail = s.substr(s.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    char c = tail[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != suffix[i]) return false;
-  }
-  return true;
+  return s.size() >= suffix.size() && equals_ignoring_ascii_case(s.substr(s.size() - suffix.size()), suffix);
 }
 
 }  // namespace

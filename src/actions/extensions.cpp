@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ascii.hpp"
 #include "core/utf8.hpp"
 
 namespace brosk {
@@ -14,10 +15,7 @@ std::optional<std::string> lower_extension(std::string_view name) {
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   const std::string_view extension = file_name.substr(dot + 1);
   if (!is_valid_utf8(extension)) return std::nullopt;
-  std::string lower(extension);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return lower;
+  return ascii_lower(extension);
 }
 
 bool is_one_of(std::string_view text, const ExtensionTable& table) {

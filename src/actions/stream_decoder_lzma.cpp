@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/bytes.hpp"
 #include "actions/stream_decoder_base.hpp"
 
 namespace brosk {
@@ -76,15 +77,6 @@ class LzmaFamilyDecoder final : public StreamDecoder {
   bool ended_ = false;
 };
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-std::uint64_t le64(const std::uint8_t* p) {
-  return static_cast<std::uint64_t>(le32(p)) | static_cast<std::uint64_t>(le32(p + 4)) << 32;
-}
-
 std::uint32_t round_up_16(std::uint64_t value) {
   return static_cast<std::uint32_t>((value + 15) / 16 * 16);
 }
@@ -117,9 +109,9 @@ IoResult<std::unique_ptr<Reader>> make_raw_lzma_decoder(DecoderSource source) {
   }
   const std::uint8_t props = header[0];
   if (props >= 225) return lzma_header_error("invalid props byte");
-  const std::uint32_t dict_size = le32(&header[1]);
+  const std::uint32_t dict_size = load_le32(&header[1]);
   if (dict_size > 0xFFFFFFF0u) return lzma_header_error("dict size too large");
-  const std::uint64_t unpacked_size = le64(&header[5]);
+  const std::uint64_t unpacked_size = load_le64(&header[5]);
   // A stream of known size never needs a window larger than its output.
   std::uint32_t window = round_up_16(std::max<std::uint32_t>(dict_size, 4096));
   if (unpacked_size != UINT64_MAX && unpacked_size < window)

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/progress/job_progress.hpp"
 #include "core/result.hpp"
 #include "platform/dir_listing.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 

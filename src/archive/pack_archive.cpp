@@ -9,9 +9,9 @@
 #include "archive/zip_create.hpp"
 #include "core/utf8.hpp"
 #include "locales/localized.hpp"
+#include "platform/case_fold.hpp"
 #include "platform/fs.hpp"
 #include "platform/system_info.hpp"
-#include "unzip_pool/name_key.hpp"
 #include "volumes/free_name.hpp"
 #include "volumes/temp_dir.hpp"
 #include "volumes/volume_names.hpp"
@@ -27,16 +27,16 @@ ActionError path_message(const char* uk, const char* en, const std::filesystem::
 // The first of name, "stem (2).ext", "stem (3).ext", … whose lower-case form is not in `taken`.
 std::string unique_top_level_name(const std::string& name, std::set<std::string>& taken) {
   std::string candidate = name;
-  if (taken.count(lower_case_key(candidate))) {
+  if (taken.count(unicode_lower(candidate))) {
     const auto dot = name.rfind('.');
     const bool split = dot != std::string::npos && dot != 0;
     for (std::uint64_t k = 2;; ++k) {
       candidate = split ? fmt::format("{} ({}).{}", name.substr(0, dot), k, name.substr(dot + 1))
                         : fmt::format("{} ({})", name, k);
-      if (!taken.count(lower_case_key(candidate))) break;
+      if (!taken.count(unicode_lower(candidate))) break;
     }
   }
-  taken.insert(lower_case_key(candidate));
+  taken.insert(unicode_lower(candidate));
   return candidate;
 }
 

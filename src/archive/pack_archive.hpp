@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "actions/archive_error.hpp"
-#include "core/progress/job_progress.hpp"
 #include "archive/input_collection.hpp"
 #include "core/result.hpp"
 #include "crypto/klna_writer.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 

@@ -1,6 +1,6 @@
 #include "archive/pack_error.hpp"
 
-#include "core/progress/cancelled.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk {
 

@@ -13,8 +13,8 @@
 #include "actions/archive_error.hpp"
 #include "archive/input_collection.hpp"
 #include "core/io.hpp"
-#include "core/progress/job_progress.hpp"
 #include "crypto/klna_writer.hpp"
+#include "progress/job_progress.hpp"
 #include "volumes/zip_output.hpp"
 #include "zipwrite/zip_writer.hpp"
 

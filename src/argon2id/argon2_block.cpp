@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "core/bytes.hpp"
 #include "core/wipe.hpp"
 
 namespace brosk {
@@ -49,10 +50,6 @@ void compress_once(const Argon2Block& x, const Argon2Block& y, Argon2Block& out,
   secure_wipe(scratch, sizeof scratch);
 }
 
-void store32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 }  // namespace
 
 void argon2_compress_portable(const Argon2Block& x, const Argon2Block& y, Argon2Block& out, bool xor_old,
@@ -95,7 +92,7 @@ Argon2CompressFn argon2_compress_impl() {
 void argon2_hprime(std::span<std::uint8_t> out, std::initializer_list<ByteView> parts) {
   const auto length = static_cast<std::uint32_t>(out.size());
   std::uint8_t prefix[4];
-  store32(prefix, length);
+  store_le32(prefix, length);
   if (length <= 64) {
     Blake2b hasher(length);
     hasher.update(prefix);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/bytes.hpp"
 #include "argon2id/argon2_block.hpp"
 #include "core/wipe.hpp"
 #include "platform/large_pages.hpp"
@@ -28,26 +29,17 @@ constexpr std::uint32_t kAddressesPerBlock = 128;
 struct Le32 {
   std::uint8_t bytes[4];
   explicit Le32(std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<std::uint8_t>(v >> (8 * i));
+    store_le32(bytes, v);
   }
   operator ByteView() const { return ByteView(bytes, 4); }
 };
 
 void block_from_bytes(Argon2Block& block, const std::uint8_t* bytes) {
-  for (int k = 0; k < 128; ++k) {
-    std::uint64_t w;
-    std::memcpy(&w, bytes + 8 * k, 8);
-    if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
-    block.v[k] = w;
-  }
+  for (int k = 0; k < 128; ++k) block.v[k] = load_le64(bytes + 8 * k);
 }
 
 void block_to_bytes(const Argon2Block& block, std::uint8_t* bytes) {
-  for (int k = 0; k < 128; ++k) {
-    std::uint64_t w = block.v[k];
-    if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
-    std::memcpy(bytes + 8 * k, &w, 8);
-  }
+  for (int k = 0; k < 128; ++k) store_le64(bytes + 8 * k, block.v[k]);
 }
 
 std::optional<Argon2idError> check_params(const Argon2idParams& p) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/bytes.hpp"
 #include "core/wipe.hpp"
 
 namespace brosk {
@@ -30,13 +31,6 @@ constexpr std::uint8_t kSigma[12][16] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
     {14, 10, 4, 8, 9, 15, 13, 6, 1, 12, 0, 2, 11, 7, 5, 3},
 };
-
-std::uint64_t load64(const std::uint8_t* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
-  return v;
-}
 
 void mix(std::uint64_t* v, int a, int b, int c, int d, std::uint64_t x, std::uint64_t y) {
   v[a] = v[a] + v[b] + x;
@@ -63,7 +57,7 @@ void add_count(Blake2bState& state, std::uint64_t n) {
 
 void blake2b_compress(Blake2bState& state, const std::uint8_t* block, bool last) {
   std::uint64_t m[16];
-  for (int i = 0; i < 16; ++i) m[i] = load64(block + 8 * i);
+  for (int i = 0; i < 16; ++i) m[i] = load_le64(block + 8 * i);
   std::uint64_t v[16];
   for (int i = 0; i < 8; ++i) {
     v[i] = state.h[i];

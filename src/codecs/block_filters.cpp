@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/bytes.hpp"
+
 namespace brosk {
 namespace {
 
@@ -65,15 +67,6 @@ class BlockFilterReader final : public Reader {
   std::optional<IoError> failure_;
 };
 
-std::uint32_t load32le(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint32_t load32be(const std::uint8_t* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-void store32le(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // True when the AUIPC at hand and the next instruction do not form a pair: the pair needs AUIPC's rd in
 // the next instruction's rs1 and a 32-bit next instruction.
@@ -104,11 +97,11 @@ std::size_t riscv_restore(std::uint8_t* buf, std::size_t size, std::uint32_t pos
       buf[i + 3] = static_cast<std::uint8_t>(((addr >> 4) & 0x7F) | ((addr >> 13) & 0x80));
       i += 4 - 2;
     } else if ((inst & 0x7F) == 0x17) {
-      inst = load32le(buf + i);
+      inst = load_le32(buf + i);
       std::uint32_t second;
       if ((inst & 0xE80) != 0) {
         // An unconverted pair (the encoder's escape for bytes that looked converted): rebuild as stored.
-        second = load32le(buf + i + 4);
+        second = load_le32(buf + i + 4);
         if (not_auipc_pair(inst, second)) {
           i += 6 - 2;
           continue;
@@ -122,12 +115,12 @@ std::size_t riscv_restore(std::uint8_t* buf, std::size_t size, std::uint32_t pos
           i += 4 - 2;
           continue;
         }
-        const std::uint32_t addr = load32be(buf + i + 4) - (position + static_cast<std::uint32_t>(i));
+        const std::uint32_t addr = load_be32(buf + i + 4) - (position + static_cast<std::uint32_t>(i));
         second = (inst >> 12) | (addr << 20);
         inst = 0x17 | (rs1 << 7) | ((addr + 0x800) & 0xFFFFF000);
       }
-      store32le(buf + i, inst);
-      store32le(buf + i + 4, second);
+      store_le32(buf + i, inst);
+      store_le32(buf + i + 4, second);
       i += 8 - 2;
     }
   }

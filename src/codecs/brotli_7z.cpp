@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.hpp"
+
 namespace brosk {
 namespace {
 
@@ -15,9 +17,6 @@ constexpr std::size_t kInputCapacity = 1 << 16;
 constexpr std::uint32_t kFrameMagic = 0x184D2A50;
 constexpr std::size_t kFrameHeaderSize = 16;
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 IoError brotli_corrupt(std::string_view detail) {
   return IoError(IoErrorKind::InvalidData, "brotli: " + std::string(detail));
@@ -82,7 +81,7 @@ class Brotli7zReader final : public Reader {
         case Phase::Detect: {
           auto have = fill(4);
           if (!have) return std::unexpected(std::move(have).error());
-          framed_ = *have >= 4 && le32(buffer_.data() + pos_) == kFrameMagic;
+          framed_ = *have >= 4 && load_le32(buffer_.data() + pos_) == kFrameMagic;
           if (framed_) {
             phase_ = Phase::FrameHeader;
           } else if (auto ok = start_stream(std::nullopt); !ok) {
@@ -99,9 +98,9 @@ class Brotli7zReader final : public Reader {
           }
           if (*have < kFrameHeaderSize) return std::unexpected(brotli_early_end());
           const std::uint8_t* h = buffer_.data() + pos_;
-          if (le32(h) != kFrameMagic || le32(h + 4) != 8 || h[12] != 'B' || h[13] != 'R')
+          if (load_le32(h) != kFrameMagic || load_le32(h + 4) != 8 || h[12] != 'B' || h[13] != 'R')
             return std::unexpected(brotli_corrupt("damaged frame header"));
-          const std::uint32_t size = le32(h + 8);
+          const std::uint32_t size = load_le32(h + 8);
           pos_ += kFrameHeaderSize;
           if (auto ok = start_stream(size); !ok) return std::unexpected(std::move(ok).error());
           break;

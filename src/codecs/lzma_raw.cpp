@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.hpp"
+
 namespace brosk {
 namespace {
 
@@ -153,8 +155,7 @@ IoResult<std::unique_ptr<Reader>> make(std::unique_ptr<Reader> source, lzma_vli 
 IoResult<std::unique_ptr<Reader>> make_lzma_decoder(std::unique_ptr<Reader> source, std::span<const std::uint8_t> properties,
                                                     std::uint64_t unpacked_size, std::uint64_t dictionary_limit) {
   if (properties.size() != 5) return io_fail(IoErrorKind::InvalidData, "lzma: the coder properties are damaged");
-  const std::uint64_t dictionary = properties[1] | (properties[2] << 8) | (properties[3] << 16) |
-                                   (static_cast<std::uint64_t>(properties[4]) << 24);
+  const std::uint64_t dictionary = load_le32(properties.data() + 1);
   if (dictionary > dictionary_limit) return std::unexpected(too_big(dictionary, dictionary_limit));
   return make(std::move(source), LZMA_FILTER_LZMA1, properties, unpacked_size);
 }
@@ -186,8 +187,7 @@ IoResult<std::unique_ptr<Reader>> make_lzma_filter_decoder(std::unique_ptr<Reade
     static constexpr lzma_vli ids[] = {LZMA_FILTER_X86,      LZMA_FILTER_POWERPC, LZMA_FILTER_IA64, LZMA_FILTER_ARM,
                                        LZMA_FILTER_ARMTHUMB, LZMA_FILTER_ARM64,   LZMA_FILTER_SPARC};
     if (properties.size() == 4) {
-      bcj.start_offset = properties[0] | (properties[1] << 8) | (properties[2] << 16) |
-                         (static_cast<std::uint32_t>(properties[3]) << 24);
+      bcj.start_offset = load_le32(properties.data());
     } else if (!properties.empty()) {
       return io_fail(IoErrorKind::Unsupported, "bcj: unsupported properties");
     }

@@ -10,6 +10,7 @@
 #include "codecs/ppmd_h.hpp"
 #include "codecs/ppmd_i.hpp"
 #include "codecs/ppmd_range.hpp"
+#include "core/bytes.hpp"
 
 namespace brosk {
 namespace {
@@ -200,8 +201,7 @@ IoResult<std::unique_ptr<Reader>> make_ppmd7z_decoder(std::unique_ptr<Reader> so
                                                        std::uint64_t unpacked_size, std::uint64_t memory_limit) {
   if (properties.size() != 5) return io_fail(IoErrorKind::InvalidData, "ppmd: the coder properties are damaged");
   const unsigned order = properties[0];
-  const std::uint32_t memory = properties[1] | (properties[2] << 8) | (properties[3] << 16) |
-                               (static_cast<std::uint32_t>(properties[4]) << 24);
+  const std::uint32_t memory = load_le32(properties.data() + 1);
   if (order < ppmd::PpmdH::kMinOrder || order > ppmd::PpmdH::kMaxOrder)
     return io_fail(IoErrorKind::Unsupported, fmt::format("ppmd: unsupported model order {}", order));
   if (memory < ppmd::PpmdH::kMinMemory || memory > ppmd::PpmdH::kMaxMemory)

@@ -5,6 +5,13 @@
 
 namespace brosk {
 
+IoResult<std::size_t> read_some(Reader& reader, std::span<std::uint8_t> buf) {
+  for (;;) {
+    auto n = reader.read(buf);
+    if (n || n.error().kind() != IoErrorKind::Interrupted) return n;
+  }
+}
+
 IoResult<std::size_t> read_full(Reader& reader, std::span<std::uint8_t> buf) {
   std::size_t done = 0;
   while (done < buf.size()) {

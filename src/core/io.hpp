@@ -38,6 +38,8 @@ class Writer {
   virtual IoResult<void> flush() { return {}; }
 };
 
+// One read of up to buf.size() bytes, retried while the reader reports Interrupted.
+IoResult<std::size_t> read_some(Reader& reader, std::span<std::uint8_t> buf);
 // Fills buf completely; UnexpectedEof when the data ends first. Interrupted reads are retried.
 IoResult<void> read_exact(Reader& reader, std::span<std::uint8_t> buf);
 // Reads until buf is full or the data ends; returns the count. Interrupted reads are retried.

@@ -5,11 +5,9 @@
 
 namespace brosk {
 
-using kalyna_detail::load_le64;
 using kalyna_detail::round;
 using kalyna_detail::round_xor;
 using kalyna_detail::State;
-using kalyna_detail::store_le64;
 
 namespace {
 

@@ -10,8 +10,6 @@
 
 namespace brosk {
 
-using kalyna_detail::load_le64;
-using kalyna_detail::store_le64;
 
 namespace {
 

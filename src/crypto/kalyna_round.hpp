@@ -5,19 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/bytes.hpp"
 #include "crypto/kalyna_tables.hpp"
 
 namespace brosk::kalyna_detail {
-
-static_assert(std::endian::native == std::endian::little, "blocks are read as little-endian words");
-
-inline std::uint64_t load_le64(const std::uint8_t* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-
-inline void store_le64(std::uint8_t* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
 
 // Output column c = XOR over rows k of T_k[row k of input column (c - k/2) mod 4]: SubBytes, ShiftRows and
 // MixColumns at once. Written per input column: its rows 0-1 go to the same output column, rows 2-3 to the

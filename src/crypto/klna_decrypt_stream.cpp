@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "core/progress/cancelled.hpp"
 #include "core/wipe.hpp"
 #include "crypto/kalyna.hpp"
 #include "crypto/klna_key.hpp"
 #include "crypto/klna_pool.hpp"
 #include "locales/localized.hpp"
+#include "progress/progress_reader.hpp"
 
 namespace brosk {
 
@@ -70,20 +70,13 @@ KlnaResult<void> run_frames(Reader& reader, JobProgress& progress, KlnaPool& poo
 
 // After the last frame the file must end: one more byte is damage.
 KlnaResult<void> check_end_of_file(Reader& reader, JobProgress& progress) {
-  if (progress.cancel_requested()) return std::unexpected(KlnaError::io(cancelled_io_error()));
+  ProgressReader counted(reader, progress);
   std::uint8_t extra = 0;
-  for (;;) {
-    auto n = reader.read(std::span(&extra, 1));
-    if (!n) {
-      if (n.error().kind() == IoErrorKind::Interrupted) continue;
-      return std::unexpected(KlnaError::io(std::move(n).error()));
-    }
-    progress.add_bytes_done(*n);
-    if (*n != 0)
-      return std::unexpected(
-          KlnaError::damaged(localized("зайві дані в кінці файлу", "extra data at the end of the file")));
-    return {};
-  }
+  auto n = read_some(counted, std::span(&extra, 1));
+  if (!n) return std::unexpected(KlnaError::io(std::move(n).error()));
+  if (*n != 0)
+    return std::unexpected(KlnaError::damaged(localized("зайві дані в кінці файлу", "extra data at the end of the file")));
+  return {};
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 
 #include "core/channel.hpp"
 #include "core/io.hpp"
-#include "core/progress/job_progress.hpp"
 #include "core/wipe.hpp"
 #include "crypto/klna_format.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 

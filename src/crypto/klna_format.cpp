@@ -6,8 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "core/bytes.hpp"
 #include "core/utf8.hpp"
 #include "locales/localized.hpp"
+#include "progress/progress_reader.hpp"
 
 namespace brosk {
 
@@ -15,18 +17,6 @@ namespace {
 
 // Not localised on purpose: the job thread looks for this text to report a missing volume.
 constexpr const char* kTruncated = "файл обрізано";
-
-std::uint32_t load_u32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
-
-void store_u32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
-void store_u64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 KlnaError damaged(const char* text) { return KlnaError::damaged(text); }
 
@@ -61,8 +51,8 @@ KlnaResult<KlnaHeader> parse_header(ExactRead&& read_exact_bytes) {
   KlnaHeader header;
   header.version = version;
   header.content_type = fixed[5];
-  header.kdf.memory_kib = load_u32(&fixed[8]);
-  header.kdf.passes = load_u32(&fixed[12]);
+  header.kdf.memory_kib = load_le32(&fixed[8]);
+  header.kdf.passes = load_le32(&fixed[12]);
   header.kdf.lanes = fixed[16];
   if (header.kdf.memory_kib < 8 || header.kdf.passes == 0 || header.kdf.lanes == 0)
     return std::unexpected(damaged(localized("некоректні параметри KDF", "invalid KDF parameters")));
@@ -71,7 +61,7 @@ KlnaResult<KlnaHeader> parse_header(ExactRead&& read_exact_bytes) {
   std::array<std::uint8_t, 2> length_bytes{};
   if (auto r = read_exact_bytes(std::span<std::uint8_t>(length_bytes)); !r)
     return std::unexpected(map_read_error(r.error()));
-  const std::size_t name_length = std::size_t(length_bytes[0]) | std::size_t(length_bytes[1]) << 8;
+  const std::size_t name_length = load_le16(length_bytes.data());
   if (name_length > kKlnaMaxNameBytes)
     return std::unexpected(damaged(localized("завелика назва", "name is too long")));
 
@@ -90,19 +80,8 @@ KlnaResult<KlnaHeader> parse_header(ExactRead&& read_exact_bytes) {
 }  // namespace
 
 IoResult<void> read_exact_cancellable(Reader& reader, std::span<std::uint8_t> buffer, JobProgress& progress) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    BROSK_TRY(progress.check_cancel());
-    auto n = reader.read(buffer.subspan(done));
-    if (!n) {
-      if (n.error().kind() == IoErrorKind::Interrupted) continue;
-      return std::unexpected(std::move(n).error());
-    }
-    if (*n == 0) return io_fail(IoErrorKind::UnexpectedEof, "failed to fill whole buffer");
-    progress.add_bytes_done(*n);
-    done += *n;
-  }
-  return {};
+  ProgressReader counted(reader, progress);
+  return read_exact(counted, buffer);
 }
 
 KlnaError map_read_error(IoError error) {
@@ -131,8 +110,8 @@ KlnaHeader build_klna_header(const KdfParams& params, std::span<const std::uint8
   p[5] = 1;  // content: a ZIP stream
   p[6] = 1;  // Argon2id
   p[7] = 1;  // Kalyna-256
-  store_u32(p + 8, params.memory_kib);
-  store_u32(p + 12, params.passes);
+  store_le32(p + 8, params.memory_kib);
+  store_le32(p + 12, params.passes);
   p[16] = params.lanes;
   std::copy(salt.begin(), salt.end(), p + 20);
   return header;
@@ -149,7 +128,7 @@ KlnaResult<void> read_klna_frame(Reader& reader, KlnaFrame& frame, JobProgress& 
   std::array<std::uint8_t, 4> length_bytes{};
   if (auto r = read_exact_cancellable(reader, length_bytes, progress); !r)
     return std::unexpected(map_read_error(std::move(r).error()));
-  const std::uint32_t length = load_u32(length_bytes.data());
+  const std::uint32_t length = load_le32(length_bytes.data());
   const bool valid = flag == 0   ? length == kKlnaFramePlainBytes
                      : flag == 1 ? length >= 32 && length <= kKlnaFrameBufferBytes && length % 32 == 0
                                  : false;
@@ -169,7 +148,7 @@ std::size_t write_frame_ad(std::span<const std::uint8_t> header_bytes, std::uint
   const std::size_t used = header_bytes.size() + 10;
   const std::size_t length = (used + 31) / 32 * 32;
   std::copy(header_bytes.begin(), header_bytes.end(), out.begin());
-  store_u64(out.data() + header_bytes.size(), index);
+  store_le64(out.data() + header_bytes.size(), index);
   out[header_bytes.size() + 8] = last;
   out[header_bytes.size() + 9] = 0x80;
   std::fill(out.begin() + used, out.begin() + length, std::uint8_t{0});
@@ -185,7 +164,7 @@ std::vector<std::uint8_t> build_frame_ad(std::span<const std::uint8_t> header_by
 
 KalynaBlock frame_counter_block(std::uint64_t index) {
   KalynaBlock block{};
-  store_u64(block.data(), index);
+  store_le64(block.data(), index);
   return block;
 }
 

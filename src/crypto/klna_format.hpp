@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "core/io.hpp"
-#include "core/progress/job_progress.hpp"
 #include "crypto/kalyna.hpp"
 #include "crypto/klna_error.hpp"
 #include "crypto/klna_frame.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 

@@ -21,9 +21,9 @@
 
 #include "actions/archive_error.hpp"
 #include "archive/input_collection.hpp"
-#include "core/progress/job_progress.hpp"
 #include "deflate/chunk_buffer.hpp"
 #include "deflate/deflate_compressor.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 

@@ -1,12 +1,12 @@
 #include <optional>
 
-#include "core/progress/cancelled.hpp"
 #include "core/thread_edge.hpp"
 #include "deflate/compress_pipeline.hpp"
 #include "deflate/store_decision.hpp"
 #include "locales/localized.hpp"
 #include "platform/file.hpp"
 #include "platform/threads.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk {
 

@@ -1,11 +1,11 @@
 #include "formats/entry_output.hpp"
 
-#include "core/progress/cancelled.hpp"
 #include "formats/extract_guard.hpp"
 #include "formats/safe_path.hpp"
 #include "platform/file_times.hpp"
 #include "platform/fs.hpp"
 #include "platform/zone_identifier.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk {
 namespace {

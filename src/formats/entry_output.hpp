@@ -13,10 +13,10 @@
 
 #include "actions/archive_error.hpp"
 #include "core/io.hpp"
-#include "core/progress/job_progress.hpp"
 #include "formats/dir_cache.hpp"
 #include "formats/extract_request.hpp"
 #include "platform/file.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 

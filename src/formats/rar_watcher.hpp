@@ -12,10 +12,10 @@
 #include <thread>
 #include <utility>
 
-#include "core/progress/job_progress.hpp"
 #include "core/result.hpp"
 #include "formats/cancel_token.hpp"
 #include "formats/extract_guard.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 

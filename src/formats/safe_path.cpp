@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/ascii.hpp"
+
 namespace brosk {
 namespace {
 
@@ -20,15 +22,6 @@ std::vector<std::string_view> split_components(std::string_view name) {
 
 bool is_forbidden_char(unsigned char c) {
   return c < 0x20 || c == '"' || c == '*' || c == ':' || c == '<' || c == '>' || c == '?' || c == '|';
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  return true;
 }
 
 std::string clean_component(std::string_view part) {
@@ -51,7 +44,7 @@ bool is_reserved_device_name(std::string_view text) {
       "LPT3", "LPT4",   "LPT5",    "LPT6", "LPT7", "LPT8", "LPT9",  "LPT¹",  "LPT²",  "LPT³"};
   if (text.size() < 3 || text.size() > 7) return false;
   for (std::string_view reserved : names)
-    if (ascii_iequals(text, reserved)) return true;
+    if (equals_ignoring_ascii_case(text, reserved)) return true;
   return false;
 }
 

@@ -1,13 +1,7 @@
 #include "platform/registry_hive.hpp"
 
-#include <locale.h>
-#include <wctype.h>
-
 #include <charconv>
 #include <cstdio>
-
-#include "core/utf8.hpp"
-#include "platform/utf16.hpp"
 
 namespace brosk::registry_detail {
 
@@ -21,36 +15,6 @@ RegNamedValue* RegNode::find_value(std::string_view name) {
   for (RegNamedValue& value : values)
     if (fold_name(value.name) == folded) return &value;
   return nullptr;
-}
-
-static locale_t unicode_ctype() {
-  // Built once; glibc's C.UTF-8 carries the full Unicode case tables. Without it only ASCII folds.
-  static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-  return locale;
-}
-
-std::string fold_name(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  const locale_t locale = unicode_ctype();
-  while (!name.empty()) {
-    const unsigned char lead = static_cast<unsigned char>(name.front());
-    if (lead < 0x80) {
-      out += static_cast<char>(lead >= 'a' && lead <= 'z' ? lead - 'a' + 'A' : lead);
-      name.remove_prefix(1);
-      continue;
-    }
-    const Utf8Step step = decode_utf8(name);
-    if (!step.valid) {
-      out += static_cast<char>(lead);
-    } else {
-      const wint_t upper = locale != nullptr ? towupper_l(static_cast<wint_t>(step.code_point), locale)
-                                             : static_cast<wint_t>(step.code_point);
-      append_utf8(out, static_cast<char32_t>(upper));
-    }
-    name.remove_prefix(step.length);
-  }
-  return out;
 }
 
 IoResult<std::vector<std::string_view>> split_key_path(std::string_view path) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "platform/case_fold.hpp"
 #include "platform/registry.hpp"
 
 namespace brosk::registry_detail {
@@ -33,9 +34,8 @@ struct RegNode {
   RegNamedValue* find_value(std::string_view name);
 };
 
-// The form under which names compare: upper case, per Unicode simple case mapping where the system knows
-// it. Invalid UTF-8 bytes are kept as they are.
-std::string fold_name(std::string_view name);
+// The form under which names compare: upper case, as the system's registry compares names.
+inline std::string fold_name(std::string_view name) { return unicode_upper(name); }
 
 // Splits a key path at backslashes; InvalidInput for an empty name or too many levels. "" gives no names.
 IoResult<std::vector<std::string_view>> split_key_path(std::string_view path);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/ascii.hpp"
+
 namespace brosk {
 
 namespace {
@@ -32,10 +34,7 @@ constexpr LanguageId language_ids[] = {
 // The language part of a locale name: "uk_UA.UTF-8@euro" gives "uk".
 std::string language_part(std::string_view locale) {
   const std::size_t end = locale.find_first_of("_-.@");
-  std::string code(locale.substr(0, end));
-  for (char& c : code)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return code;
+  return ascii_lower(locale.substr(0, end));
 }
 
 std::string_view env(const char* name) {

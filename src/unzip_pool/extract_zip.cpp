@@ -5,16 +5,16 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/progress/cancelled.hpp"
 #include "core/utf8.hpp"
 #include "formats/oem_text.hpp"
 #include "formats/safe_path.hpp"
 #include "locales/localized.hpp"
+#include "platform/case_fold.hpp"
 #include "platform/file_times.hpp"
 #include "platform/fs.hpp"
 #include "platform/local_time.hpp"
 #include "platform/zone_identifier.hpp"
-#include "unzip_pool/name_key.hpp"
+#include "progress/cancelled.hpp"
 #include "unzip_pool/plain_entry_reader.hpp"
 #include "zipread/zip_archive.hpp"
 
@@ -118,7 +118,7 @@ class ZipExtraction {
       if (!placed) return std::unexpected(std::move(placed).error());
       out_path = std::move(*placed);
     } else {
-      std::string key = lower_case_key(safe->string());
+      std::string key = unicode_lower(safe->string());
       if (seen_.contains(key)) BROSK_TRY(wait_for_jobs(pool_));
       seen_.insert(std::move(key));
     }
@@ -147,7 +147,7 @@ class ZipExtraction {
                                          : IoResult<std::filesystem::path>(cache_->root());
     if (!folder) return std::unexpected(map_io_error(std::move(folder).error()));
     std::filesystem::path candidate = *folder / safe.filename();
-    std::string key = lower_case_key(candidate.string());
+    std::string key = unicode_lower(candidate.string());
     if (!seen_.contains(key)) {
       auto file = File::create_new(candidate);
       if (file) {
@@ -159,7 +159,7 @@ class ZipExtraction {
     }
     auto resolved = cache_->resolve_output_file(safe);
     if (!resolved) return std::unexpected(map_io_error(std::move(resolved).error()));
-    key = lower_case_key(resolved->string());
+    key = unicode_lower(resolved->string());
     if (seen_.contains(key)) BROSK_TRY(wait_for_jobs(pool_));
     seen_.insert(std::move(key));
     return std::move(*resolved);

@@ -9,8 +9,8 @@
 #include <span>
 
 #include "core/io.hpp"
-#include "core/progress/job_progress.hpp"
 #include "formats/extract_request.hpp"
+#include "progress/job_progress.hpp"
 #include "unzip_pool/inflater.hpp"
 #include "unzip_pool/unzip_pool.hpp"
 #include "zipread/zip_error.hpp"

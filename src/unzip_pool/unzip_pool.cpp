@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "core/progress/cancelled.hpp"
 #include "core/thread_edge.hpp"
 #include "locales/localized.hpp"
 #include "platform/file_times.hpp"
 #include "platform/fs.hpp"
 #include "platform/system_info.hpp"
 #include "platform/threads.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk {
 namespace {

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "actions/archive_error.hpp"
-#include "core/progress/job_progress.hpp"
 #include "formats/dir_cache.hpp"
 #include "formats/entry_output.hpp"
 #include "formats/extract_guard.hpp"
 #include "formats/extract_request.hpp"
 #include "platform/file.hpp"
+#include "progress/job_progress.hpp"
 #include "unzip_pool/inflater.hpp"
 
 namespace brosk {

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "zipread/zip_bytes.hpp"
 
 namespace brosk {
 
@@ -93,7 +92,7 @@ IoResult<void> Deflate64Reader::refill() {
   while (bitcount_ <= 56) {
     if (in_pos_ == in_len_) {
       if (in_eof_) return {};
-      auto n = zipbytes::read_some(*in_, inbuf_);
+      auto n = read_some(*in_, inbuf_);
       if (!n) return std::unexpected(std::move(n).error());
       in_pos_ = 0;
       in_len_ = *n;

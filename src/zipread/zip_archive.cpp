@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "zipread/zip_bytes.hpp"
+#include "core/bytes.hpp"
 
 namespace brosk {
-
-using zipbytes::get16;
-using zipbytes::get32;
-using zipbytes::get64;
 
 namespace {
 
@@ -44,7 +40,7 @@ ZipResult<std::uint32_t> signature_at(SeekReader& stream, std::uint64_t length, 
   if (offset > length || length - offset < 4) return 0u;
   std::array<std::uint8_t, 4> b{};
   BROSK_TRY(read_at(stream, offset, b));
-  return get32(b, 0);
+  return load_le32(b, 0);
 }
 
 // Where the central directory lies, found from one end-record candidate.
@@ -63,7 +59,7 @@ ZipResult<std::optional<Directory>> read_zip64_end(SeekReader& stream, std::uint
   std::uint64_t locator_pos = end_pos - zip64_locator_size;
   std::array<std::uint8_t, zip64_locator_size> loc{};
   BROSK_TRY(read_at(stream, locator_pos, loc));
-  std::uint64_t declared = get64(loc, 8);
+  std::uint64_t declared = load_le64(loc, 8);
   std::uint64_t record_pos = 0;
   bool found = false;
   if (declared <= locator_pos && locator_pos - declared >= zip64_end_size) {
@@ -86,9 +82,9 @@ ZipResult<std::optional<Directory>> read_zip64_end(SeekReader& stream, std::uint
   std::array<std::uint8_t, zip64_end_size> rec{};
   BROSK_TRY(read_at(stream, record_pos, rec));
   Directory dir;
-  dir.count = get64(rec, 32);
-  dir.size = get64(rec, 40);
-  dir.offset = get64(rec, 48);
+  dir.count = load_le64(rec, 32);
+  dir.size = load_le64(rec, 40);
+  dir.offset = load_le64(rec, 48);
   records_start = record_pos;
   // The distance between where the record says it is and where it is: the prefix.
   dir.prefix = record_pos - std::min(record_pos, declared);
@@ -99,9 +95,9 @@ ZipResult<std::optional<Directory>> read_zip64_end(SeekReader& stream, std::uint
 ZipResult<std::optional<Directory>> directory_from_end(SeekReader& stream, std::uint64_t length,
                                                        std::uint64_t end_pos, std::span<const std::uint8_t> rec) {
   Directory dir;
-  dir.count = get16(rec, 10);
-  dir.size = get32(rec, 12);
-  dir.offset = get32(rec, 16);
+  dir.count = load_le16(rec, 10);
+  dir.size = load_le32(rec, 12);
+  dir.offset = load_le32(rec, 16);
   std::uint64_t records_start = end_pos;
   bool zip64 = false;
   if (end_pos >= zip64_locator_size) {
@@ -155,7 +151,7 @@ class BufferedRange {
     std::size_t done = 0;
     while (done < out.size()) {
       if (pos_ == len_) {
-        auto n = zipbytes::read_some(range_, buf_);
+        auto n = read_some(range_, buf_);
         if (!n) return std::unexpected(ZipError::io(std::move(n).error()));
         if (*n == 0) return invalid("the central directory ends early");
         pos_ = 0;
@@ -208,8 +204,8 @@ ZipResult<ZipArchive> ZipArchive::open(SeekReader& stream) {
   std::optional<ZipError> first_error;
   int tried = 0;
   for (std::size_t p = tail_size - end_size + 1; p-- > 0 && tried < max_end_candidates;) {
-    if (get32(tail, p) != end_sig) continue;
-    std::size_t comment_len = get16(tail, p + 20);
+    if (load_le32(tail, p) != end_sig) continue;
+    std::size_t comment_len = load_le16(tail, p + 20);
     if (comment_len > tail_size - p - end_size) continue;
     ++tried;
     auto rec = std::span<const std::uint8_t>(tail).subspan(p, end_size);
@@ -240,22 +236,22 @@ ZipResult<void> ZipArchive::read_central_directory(std::uint64_t offset, std::ui
   std::vector<std::uint8_t> extra;
   for (std::uint64_t i = 0; i < count; ++i) {
     BROSK_TRY(cd.take(h));
-    if (get32(h, 0) != central_header_sig) return invalid("a central directory header has a wrong signature");
+    if (load_le32(h, 0) != central_header_sig) return invalid("a central directory header has a wrong signature");
     ZipEntry e;
-    e.version_made_by = get16(h, 4);
-    e.flags = get16(h, 8);
+    e.version_made_by = load_le16(h, 4);
+    e.flags = load_le16(h, 8);
     e.utf8 = (e.flags & zip_flag_utf8) != 0;
-    e.method = get16(h, 10);
-    e.dos_time = get16(h, 12);
-    e.dos_date = get16(h, 14);
-    e.crc32 = get32(h, 16);
-    e.compressed_size = get32(h, 20);
-    e.uncompressed_size = get32(h, 24);
-    std::size_t name_len = get16(h, 28);
-    std::size_t extra_len = get16(h, 30);
-    std::size_t comment_len = get16(h, 32);
-    e.external_attributes = get32(h, 38);
-    e.local_header_offset = get32(h, 42);
+    e.method = load_le16(h, 10);
+    e.dos_time = load_le16(h, 12);
+    e.dos_date = load_le16(h, 14);
+    e.crc32 = load_le32(h, 16);
+    e.compressed_size = load_le32(h, 20);
+    e.uncompressed_size = load_le32(h, 24);
+    std::size_t name_len = load_le16(h, 28);
+    std::size_t extra_len = load_le16(h, 30);
+    std::size_t comment_len = load_le16(h, 32);
+    e.external_attributes = load_le32(h, 38);
+    e.local_header_offset = load_le32(h, 42);
     if (cd.remaining() < name_len + extra_len + comment_len)
       return invalid("a central directory header runs past the directory's end");
     e.name.resize(name_len);
@@ -279,8 +275,8 @@ ZipResult<std::uint64_t> ZipArchive::data_offset(std::size_t i) {
     return invalid("an entry's local header lies past the archive's end");
   std::array<std::uint8_t, local_header_size> h{};
   BROSK_TRY(read_at(*stream_, e.local_header_offset, h));
-  if (get32(h, 0) != local_header_sig) return invalid("an entry's local header has a wrong signature");
-  std::uint64_t data = e.local_header_offset + local_header_size + get16(h, 26) + get16(h, 28);
+  if (load_le32(h, 0) != local_header_sig) return invalid("an entry's local header has a wrong signature");
+  std::uint64_t data = e.local_header_offset + local_header_size + load_le16(h, 26) + load_le16(h, 28);
   if (data > length_ || length_ - data < e.compressed_size) return invalid("an entry's data runs past the archive's end");
   return data;
 }

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "core/wipe.hpp"
-#include "zipread/zip_bytes.hpp"
 
 namespace brosk {
 
@@ -102,7 +101,7 @@ class AesReader final : public AesEntryReader {
       return 0;
     }
     auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), left_));
-    auto n = zipbytes::read_some(*raw_, buf.first(want));
+    auto n = read_some(*raw_, buf.first(want));
     if (!n) return n;
     if (*n == 0) return io_fail(IoErrorKind::InvalidData, "encrypted data ends early");
     if (EVP_MAC_update(mac_, buf.data(), *n) != 1) return io_fail(IoErrorKind::Other, "HMAC-SHA1 failed");

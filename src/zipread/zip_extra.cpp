@@ -1,13 +1,10 @@
 #include <algorithm>
 
-#include "zipread/zip_bytes.hpp"
+#include "core/bytes.hpp"
+#include "core/result.hpp"
 #include "zipread/zip_entry.hpp"
 
 namespace brosk {
-
-using zipbytes::get16;
-using zipbytes::get32;
-using zipbytes::get64;
 
 namespace {
 
@@ -19,7 +16,7 @@ ZipResult<void> apply_zip64(ZipEntry& entry, std::span<const std::uint8_t> data)
   std::size_t at = 0;
   auto take = [&](std::uint64_t& field) -> ZipResult<void> {
     if (data.size() - at < 8) return std::unexpected(ZipError::invalid_archive("ZIP64 extra field is too short"));
-    field = get64(data, at);
+    field = load_le64(data, at);
     at += 8;
     return {};
   };
@@ -32,9 +29,9 @@ ZipResult<void> apply_zip64(ZipEntry& entry, std::span<const std::uint8_t> data)
 ZipResult<void> apply_aes(ZipEntry& entry, std::span<const std::uint8_t> data) {
   if (data.size() < 7) return std::unexpected(ZipError::invalid_archive("WinZip AES extra field is too short"));
   ZipAesInfo info;
-  info.vendor_version = get16(data, 0);
+  info.vendor_version = load_le16(data, 0);
   info.strength = data[4];
-  info.method = get16(data, 5);
+  info.method = load_le16(data, 5);
   entry.aes = info;
   return {};
 }
@@ -45,8 +42,8 @@ ZipResult<void> apply_extra_fields(ZipEntry& entry, std::span<const std::uint8_t
   bool zip64_seen = false;
   std::size_t at = 0;
   while (extra.size() - at >= 4) {
-    std::uint16_t id = get16(extra, at);
-    std::size_t size = get16(extra, at + 2);
+    std::uint16_t id = load_le16(extra, at);
+    std::size_t size = load_le16(extra, at + 2);
     at += 4;
     // A record that claims more than is left is cut to what is there, as writers that pad do.
     size = std::min(size, extra.size() - at);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "zipread/deflate64.hpp"
-#include "zipread/zip_bytes.hpp"
+#include "core/bytes.hpp"
 
 namespace brosk {
 
@@ -31,7 +31,7 @@ class StreamDecoder : public Reader {
     std::size_t produced = 0;
     while (produced == 0) {
       if (in_pos_ == in_len_ && !in_eof_) {
-        auto n = zipbytes::read_some(*in_, inbuf_);
+        auto n = read_some(*in_, inbuf_);
         if (!n) return n;
         in_pos_ = 0;
         in_len_ = *n;
@@ -211,7 +211,7 @@ class ZstdDecoder final : public StreamDecoder {
 class StoredReader final : public Reader {
  public:
   explicit StoredReader(std::unique_ptr<Reader> in) : in_(std::move(in)) {}
-  IoResult<std::size_t> read(std::span<std::uint8_t> buf) override { return zipbytes::read_some(*in_, buf); }
+  IoResult<std::size_t> read(std::span<std::uint8_t> buf) override { return read_some(*in_, buf); }
 
  private:
   std::unique_ptr<Reader> in_;
@@ -232,7 +232,7 @@ ZipResult<std::unique_ptr<Reader>> open_lzma(std::unique_ptr<Reader> in, const Z
       return std::unexpected(ZipError::invalid_archive("an LZMA entry is too short for its header"));
     return std::unexpected(ZipError::io(std::move(r).error()));
   }
-  if (zipbytes::get16(head, 2) != 5) return std::unexpected(ZipError::invalid_archive("an LZMA entry has a bad header"));
+  if (load_le16(head, 2) != 5) return std::unexpected(ZipError::invalid_archive("an LZMA entry has a bad header"));
   std::uint8_t d = head[4];
   if (d >= 9 * 5 * 5) return std::unexpected(ZipError::invalid_archive("an LZMA entry has bad properties"));
   lzma_options_lzma opt{};
@@ -241,7 +241,7 @@ ZipResult<std::unique_ptr<Reader>> open_lzma(std::unique_ptr<Reader> in, const Z
   opt.pb = d / 45;
   // No match reaches further back than the entry's size, so a larger dictionary is never needed; this
   // keeps a hostile header from reserving gigabytes.
-  std::uint64_t dict = zipbytes::get32(head, 5);
+  std::uint64_t dict = load_le32(head, 5);
   dict = std::min(dict, std::max<std::uint64_t>(entry.uncompressed_size, LZMA_DICT_SIZE_MIN));
   opt.dict_size = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(dict, LZMA_DICT_SIZE_MIN, std::uint64_t{1} << 31));
   opt.ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/bytes.hpp"
 #include "core/wipe.hpp"
 #include "platform/random.hpp"
 
@@ -18,10 +19,6 @@ constexpr int pbkdf2_rounds = 1000;
 constexpr std::size_t derived_size = 66;
 // Keystream made ahead in one cipher call when a piece spans many blocks.
 constexpr std::size_t batch_blocks = 64;
-
-void store_le64(std::uint8_t* out, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 

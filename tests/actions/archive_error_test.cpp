@@ -4,10 +4,10 @@
 #include <string>
 
 #include "actions/archive_error.hpp"
-#include "core/progress/cancelled.hpp"
 #include "locales/language.hpp"
 #include "locales/localized.hpp"
 #include "platform/os_error.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "actions/archive_error.hpp"
 #include "actions/kind_detection.hpp"
-#include "core/progress/cancelled.hpp"
-#include "core/progress/job_progress.hpp"
 #include "platform/file.hpp"
+#include "progress/cancelled.hpp"
+#include "progress/job_progress.hpp"
+#include "progress/progress_reader.hpp"
 #include "stream_fixtures.hpp"
-#include "volumes/progress_reader.hpp"
 
 namespace brosk {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/progress/job_progress.hpp"
 #include "platform/fs.hpp"
+#include "progress/job_progress.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk::test {

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "archive/input_collection.hpp"
-#include "core/progress/cancelled.hpp"
+#include "progress/cancelled.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {

@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "archive/pack_error.hpp"
-#include "core/progress/cancelled.hpp"
 #include "platform/os_error.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk {
 namespace {

@@ -255,8 +255,8 @@ TEST(CreateZip, AMissingInputEndsTheArchiveAfterTheEntriesBeforeIt) {
   EXPECT_EQ(h->name, "a.txt");
   const auto& bytes = sink.bytes();
   ASSERT_GE(bytes.size(), 16u);
-  EXPECT_EQ(test::le32(bytes, bytes.size() - 16), 0x08074B50u) << "the stream ends with a.txt's descriptor";
-  EXPECT_EQ(test::le32(bytes, bytes.size() - 4), 3 * MiB);
+  EXPECT_EQ(load_le32(bytes, bytes.size() - 16), 0x08074B50u) << "the stream ends with a.txt's descriptor";
+  EXPECT_EQ(load_le32(bytes, bytes.size() - 4), 3 * MiB);
   EXPECT_EQ(progress.current_name(), "b.txt") << "c.txt was never opened";
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/buffered_writer.hpp"
-#include "core/progress/cancelled.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk {
 namespace {

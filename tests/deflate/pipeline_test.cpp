@@ -4,9 +4,9 @@
 #include <thread>
 #include <variant>
 
-#include "core/progress/cancelled.hpp"
 #include "deflate/compress_pipeline.hpp"
 #include "inflate_helper.hpp"
+#include "progress/cancelled.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {

@@ -12,12 +12,12 @@
 #include <thread>
 
 #include "core/file_time.hpp"
-#include "core/progress/cancelled.hpp"
 #include "formats/entry_output.hpp"
 #include "formats/extract_guard.hpp"
 #include "locales/language.hpp"
 #include "platform/disk_space.hpp"
 #include "platform/zone_identifier.hpp"
+#include "progress/cancelled.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {

@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "core/progress/job_progress.hpp"
 #include "formats/extract_guard.hpp"
 #include "formats/rar/extract_rar.hpp"
 #include "platform/disk_space.hpp"
+#include "progress/job_progress.hpp"
 #include "rar_test_helpers.hpp"
 
 namespace brosk::test {

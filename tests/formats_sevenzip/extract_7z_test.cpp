@@ -3,11 +3,11 @@
 // blocks, passwords, damage, test runs, cancellation, write failures).
 #include <gtest/gtest.h>
 
-#include "core/progress/job_progress.hpp"
 #include "formats/extract_guard.hpp"
 #include "formats_sevenzip/sevenzip_test_helpers.hpp"
 #include "platform/file.hpp"
-#include "volumes/progress_reader.hpp"
+#include "progress/job_progress.hpp"
+#include "progress/progress_reader.hpp"
 
 namespace brosk::test {
 namespace {

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <random>
 
-#include "core/progress/job_progress.hpp"
 #include "formats/extract_guard.hpp"
 #include "platform/file.hpp"
-#include "volumes/progress_reader.hpp"
+#include "progress/job_progress.hpp"
+#include "progress/progress_reader.hpp"
 
 namespace brosk::test {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/registry.hpp"
-#include "platform/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk::test {

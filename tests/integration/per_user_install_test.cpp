@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,9 +19,9 @@
 #include "integration/uninstall_entry.hpp"
 #include "locales/language.hpp"
 #include "locales/preferences.hpp"
+#include "platform/process.hpp"
 #include "platform/program_files.hpp"
 
-extern char** environ;
 
 namespace brosk {
 namespace {
@@ -57,29 +55,21 @@ class Held {
 class Running {
  public:
   explicit Running(const std::filesystem::path& program) {
-    const std::string path = program.string();
-    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("30"), nullptr};
-    if (::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+    if (auto started = start_process({program.string(), "30"})) child_ = std::move(*started);
     // Until the program runs its own file (not the loader's view of it any more).
-    for (int i = 0; i < 200 && pid_ > 0; ++i) {
+    for (int i = 0; i < 200 && child_.running(); ++i) {
       std::error_code error;
-      if (std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe", error) == program) break;
+      if (std::filesystem::read_symlink("/proc/" + std::to_string(child_.pid()) + "/exe", error) == program) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  ~Running() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
   Running(const Running&) = delete;
   Running& operator=(const Running&) = delete;
-  bool alive() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
-  std::filesystem::path exe() const { return std::filesystem::read_symlink("/proc/" + std::to_string(pid_) + "/exe"); }
+  bool alive() const { return child_.running() && ::kill(child_.pid(), 0) == 0; }
+  std::filesystem::path exe() const { return std::filesystem::read_symlink("/proc/" + std::to_string(child_.pid()) + "/exe"); }
 
  private:
-  pid_t pid_ = -1;
+  ChildProcess child_;  // killed and waited for when the test ends
 };
 
 // A file mapped into this process, as the file manager maps a library it has loaded.

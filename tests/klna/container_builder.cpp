@@ -5,15 +5,12 @@
 #include <cstring>
 
 #include "argon2id/argon2id.hpp"
+#include "core/bytes.hpp"
 #include "crypto/kalyna_ctr_gmac.hpp"
 
 namespace brosk::test {
 
 namespace {
-
-void put_le(std::vector<std::uint8_t>& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
 
 void write_bytes(Writer& out, const std::vector<std::uint8_t>& bytes) {
   auto written = write_all(out, bytes);
@@ -28,12 +25,12 @@ std::span<const std::uint8_t> bytes_of(const std::string& text) {
 
 std::vector<std::uint8_t> container_header(const ContainerLayout& layout) {
   std::vector<std::uint8_t> h = {'K', 'L', 'N', 'A', layout.version, layout.content_type, layout.kdf_id, layout.cipher_id};
-  put_le(h, layout.kdf.memory_kib, 4);
-  put_le(h, layout.kdf.passes, 4);
+  append_le(h, layout.kdf.memory_kib, 4);
+  append_le(h, layout.kdf.passes, 4);
   h.push_back(layout.kdf.lanes);
   h.insert(h.end(), layout.reserved.begin(), layout.reserved.end());
   h.insert(h.end(), layout.salt.begin(), layout.salt.end());
-  put_le(h, layout.name.size(), 2);
+  append_le(h, layout.name.size(), 2);
   h.insert(h.end(), layout.name.begin(), layout.name.end());
   return h;
 }
@@ -58,7 +55,7 @@ std::vector<std::uint8_t> padded(std::span<const std::uint8_t> content) {
 std::vector<std::uint8_t> sealed_frame(const KalynaKey& key, std::span<const std::uint8_t> header,
                                        std::uint64_t index, std::uint8_t flag, std::span<const std::uint8_t> plain) {
   std::vector<std::uint8_t> ad(header.begin(), header.end());
-  put_le(ad, index, 8);
+  append_le(ad, index, 8);
   ad.push_back(flag);
   ad.push_back(0x80);
   while (ad.size() % 32 != 0) ad.push_back(0);
@@ -67,7 +64,7 @@ std::vector<std::uint8_t> sealed_frame(const KalynaKey& key, std::span<const std
 
   std::vector<std::uint8_t> out;
   out.push_back(flag);
-  put_le(out, plain.size(), 4);
+  append_le(out, plain.size(), 4);
   const std::size_t start = out.size();
   out.insert(out.end(), plain.begin(), plain.end());
   auto ct = std::span(out).subspan(start);

@@ -12,11 +12,11 @@
 
 #include "argon2id/argon2id.hpp"
 #include "container_builder.hpp"
-#include "core/progress/cancelled.hpp"
 #include "klna_test_util.hpp"
 #include "locales/language.hpp"
 #include "platform/file.hpp"
 #include "platform/system_info.hpp"
+#include "progress/cancelled.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk::test {

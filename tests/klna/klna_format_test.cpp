@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "container_builder.hpp"
-#include "core/progress/cancelled.hpp"
 #include "crypto/klna_format.hpp"
 #include "klna_test_util.hpp"
 #include "locales/language.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk::test {
 namespace {

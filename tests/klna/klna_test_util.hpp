@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/io.hpp"
-#include "core/progress/job_progress.hpp"
 #include "crypto/klna_decrypt_stream.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk::test {
 

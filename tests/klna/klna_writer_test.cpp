@@ -68,7 +68,7 @@ TEST_F(KlnaWriterTest, EmptyContentIsHeaderAndOneLastFrame) {
   const auto bytes = written({}, 1);
   ASSERT_EQ(bytes.size(), 107u);  // 38 header, flag, length, 32 bytes of padding, 32 bytes of tag
   EXPECT_EQ(bytes[38], 1);
-  EXPECT_EQ(test::le32(bytes, 39), 32u);
+  EXPECT_EQ(load_le32(bytes, 39), 32u);
 }
 
 TEST_F(KlnaWriterTest, FrameLengthsAtTheFrameBoundary) {
@@ -82,7 +82,7 @@ TEST_F(KlnaWriterTest, FrameLengthsAtTheFrameBoundary) {
     const auto bytes = written(std::span(content).first(c.size), MiB / 2);
     std::vector<std::uint32_t> lengths;
     for (std::size_t at = 38; at < bytes.size();) {
-      const std::uint32_t length = test::le32(bytes, at + 1);
+      const std::uint32_t length = load_le32(bytes, at + 1);
       lengths.push_back(length);
       at += 1 + 4 + length + 32;
     }

@@ -6,7 +6,7 @@
 #include "locales/language.hpp"
 #include "locales/preferences.hpp"
 #include "platform/registry.hpp"
-#include "platform/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk::test {

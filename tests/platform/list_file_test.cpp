@@ -7,7 +7,7 @@
 #include "platform/list_file.hpp"
 #include "platform/program_files.hpp"
 #include "platform/user_temp.hpp"
-#include "scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {

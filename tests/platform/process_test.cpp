@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <thread>
 
-#include "platform/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {
@@ -101,6 +102,61 @@ TEST(Process, ADetachedProgramIsNoChildOfTheCaller) {
   EXPECT_NE(std::stoi(parent), static_cast<int>(::getpid()));
   int status = 0;
   EXPECT_LE(::waitpid(-1, &status, WNOHANG), 0) << "nothing left to collect";
+}
+
+TEST(Process, CaptureTakesBothStreamsAndTheExitCode) {
+  auto run = run_and_capture({"/bin/sh", "-c", "echo out; echo err >&2; exit 7"});
+  ASSERT_TRUE(run) << run.error().message();
+  EXPECT_EQ(run->exit_code, 7);
+  EXPECT_EQ(run->output, "out\nerr\n");
+}
+
+TEST(Process, FilesFolderRemovedVariablesAndNullInput) {
+  test::TempDir dir;
+  test::ScopedEnv env;
+  env.set("BROSK_PROCESS_GONE", "present");
+  LaunchOptions options;
+  options.standard_output = ChildOutput::File;
+  options.standard_error = ChildOutput::File;
+  options.output_file = dir / "both.txt";
+  options.error_file = dir / "both.txt";
+  options.removed_environment = {"BROSK_PROCESS_GONE"};
+  options.working_folder = dir.path();
+  options.null_input = true;
+  ASSERT_EQ(run_and_wait({"/bin/sh", "-c", "pwd; echo \"${BROSK_PROCESS_GONE-unset}\" >&2; cat"}, options), 0);
+  EXPECT_EQ(text_of(dir / "both.txt"), dir.path().string() + "\nunset\n");
+
+  LaunchOptions errors_only;
+  errors_only.standard_output = ChildOutput::Discard;
+  errors_only.standard_error = ChildOutput::File;
+  errors_only.error_file = dir / "err.txt";
+  ASSERT_EQ(run_and_wait({"/bin/sh", "-c", "echo dropped; echo kept >&2"}, errors_only), 0);
+  EXPECT_EQ(text_of(dir / "err.txt"), "kept\n");
+}
+
+TEST(Process, AStartedProgramIsPolledStoppedAndNeverOutlivesItsHandle) {
+  auto child = start_process({"/bin/sleep", "30"});
+  ASSERT_TRUE(child) << child.error().message();
+  auto running = child->try_wait();
+  ASSERT_TRUE(running);
+  EXPECT_FALSE(*running);
+  child->signal(SIGTERM);
+  EXPECT_EQ(child->wait(), 128 + SIGTERM);
+  EXPECT_FALSE(child->running());
+  pid_t pid = 0;
+  {
+    auto other = start_process({"/bin/sleep", "30"});
+    ASSERT_TRUE(other);
+    pid = other->pid();
+  }
+  EXPECT_NE(::kill(pid, 0), 0) << "the program outlived its handle";
+}
+
+TEST(Process, FindProgramLooksOnPathOnlyWhenAsked) {
+  EXPECT_TRUE(find_program("sh"));
+  EXPECT_EQ(find_program("/bin/sh"), std::filesystem::path("/bin/sh"));
+  EXPECT_FALSE(find_program("brosk-no-such-program-anywhere"));
+  EXPECT_FALSE(find_program(""));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 #include "platform/elevation.hpp"
 #include "platform/file_use.hpp"
-#include "platform/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 
 namespace brosk {
 namespace {

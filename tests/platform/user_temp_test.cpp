@@ -4,7 +4,7 @@
 
 #include "platform/user_temp.hpp"
 #include "platform/xdg_folders.hpp"
-#include "scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {

@@ -3,9 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,27 +20,26 @@ using namespace std::chrono_literals;
 
 Display* dpy(void* display) { return static_cast<Display*>(display); }
 
-// Starts a program with an argument vector (no shell); its output goes to the file (or nowhere).
-pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, std::optional<std::string>>& env,
-            const std::filesystem::path& output) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
+// Starts a program found on PATH with an argument vector (no shell); its output goes to the file (or
+// nowhere).
+ChildProcess spawn(const std::vector<std::string>& args, const std::map<std::string, std::optional<std::string>>& env,
+                   const std::filesystem::path& output) {
+  const auto program = find_program(args.at(0));
+  if (!program) return ChildProcess();
+  std::vector<std::string> argv = args;
+  argv[0] = program->native();
+  LaunchOptions options;
+  options.null_input = true;
+  options.standard_output = output.empty() ? ChildOutput::Discard : ChildOutput::File;
+  options.standard_error = options.standard_output;
+  options.output_file = output;
+  options.error_file = output;
   for (const auto& [name, value] : env) {
-    if (value)
-      ::setenv(name.c_str(), value->c_str(), 1);
-    else
-      ::unsetenv(name.c_str());
+    if (value) options.environment.emplace_back(name, *value);
+    else options.removed_environment.push_back(name);
   }
-  const int out = output.empty() ? ::open("/dev/null", O_WRONLY) : ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (out >= 0) {
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-  }
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  ::execvp(argv[0], argv.data());
-  ::_exit(127);
+  auto child = start_process(argv, options);
+  return child ? std::move(*child) : ChildProcess();
 }
 
 }  // namespace
@@ -57,28 +54,20 @@ VirtualDisplay::VirtualDisplay() {
       continue;
     name_ = ":" + std::to_string(number);
     server_ = spawn({"Xvfb", name_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, {}, {});
-    for (int wait = 0; wait < 100 && display_ == nullptr; ++wait) {
+    for (int wait = 0; wait < 100 && display_ == nullptr && server_.running(); ++wait) {
       std::this_thread::sleep_for(50ms);
-      int status = 0;
-      if (::waitpid(server_, &status, WNOHANG) == server_) {  // lost the race for the number
-        server_ = -1;
-        break;
-      }
+      if (auto ended = server_.try_wait(); !ended || *ended) break;  // lost the race for the number
       display_ = XOpenDisplay(name_.c_str());
     }
-    if (display_ == nullptr && server_ > 0) {
-      ::kill(server_, SIGKILL);
-      ::waitpid(server_, nullptr, 0);
-      server_ = -1;
-    }
+    if (display_ == nullptr) server_ = ChildProcess();  // killed and waited for
   }
 }
 
 VirtualDisplay::~VirtualDisplay() {
   if (display_ != nullptr) XCloseDisplay(dpy(display_));
-  if (server_ > 0) {
-    ::kill(server_, SIGTERM);
-    ::waitpid(server_, nullptr, 0);
+  if (server_.running()) {
+    server_.signal(SIGTERM);
+    (void)server_.wait();
   }
 }
 
@@ -87,24 +76,20 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args,
   static int counter = 0;
   error_file_ = std::filesystem::temp_directory_path() /
                 ("brosk-window-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) + ".err");
-  pid_ = spawn(args, env, error_file_);
+  child_ = spawn(args, env, error_file_);
 }
 
 ProgramRun::~ProgramRun() {
-  if (!exit_code_ && pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  child_ = ChildProcess();  // a program still running is killed and waited for
   std::error_code ignored;
   std::filesystem::remove(error_file_, ignored);
 }
 
 std::optional<int> ProgramRun::wait(std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
-  while (!exit_code_) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  while (!exit_code_ && child_.running()) {
+    if (auto ended = child_.try_wait(); ended && *ended) {
+      exit_code_ = **ended;
       break;
     }
     if (std::chrono::steady_clock::now() >= end) break;
@@ -236,16 +221,16 @@ void request_close(void* display, std::uint64_t window) {
 }
 
 void press_key(const std::string& display_name, std::uint64_t window, const std::string& key) {
-  const pid_t pid = spawn({"xdotool", "key", "--window", std::to_string(window), key}, {{"DISPLAY", display_name}}, {});
-  ::waitpid(pid, nullptr, 0);
+  ChildProcess xdotool = spawn({"xdotool", "key", "--window", std::to_string(window), key}, {{"DISPLAY", display_name}}, {});
+  if (xdotool.running()) (void)xdotool.wait();
 }
 
 void save_screenshot(const std::string& display_name, std::uint64_t window, const std::string& name) {
   const char* folder = std::getenv("BROSK_SCREENSHOTS");
   if (folder == nullptr || *folder == '\0') return;
-  const pid_t pid = spawn({"import", "-window", std::to_string(window), std::string(folder) + "/" + name + ".png"},
-                          {{"DISPLAY", display_name}}, {});
-  ::waitpid(pid, nullptr, 0);
+  ChildProcess import = spawn({"import", "-window", std::to_string(window), std::string(folder) + "/" + name + ".png"},
+                              {{"DISPLAY", display_name}}, {});
+  if (import.running()) (void)import.wait();
 }
 
 }  // namespace brosk::test

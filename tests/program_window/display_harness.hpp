@@ -1,8 +1,6 @@
 // A virtual display for one test, the program running on it, and what the test reads from its windows.
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/process.hpp"
 
 namespace brosk::test {
 
@@ -25,7 +25,7 @@ class VirtualDisplay {
   void* display() const { return display_; }
 
  private:
-  pid_t server_ = -1;
+  ChildProcess server_;
   std::string name_;
   void* display_ = nullptr;  // the test's own connection
 };
@@ -43,7 +43,7 @@ class ProgramRun {
   std::string error_output() const;
 
  private:
-  pid_t pid_ = -1;
+  ChildProcess child_;
   std::optional<int> exit_code_;
   std::filesystem::path error_file_;
 };

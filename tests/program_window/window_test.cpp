@@ -2,7 +2,7 @@
 
 #include "display_harness.hpp"
 #include "platform/registry.hpp"
-#include "platform/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/registry.hpp"
-#include "platform/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "shell_host.hpp"
 #include "support/test_support.hpp"
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "shell_host.hpp"
 #include "support/test_support.hpp"
 

@@ -11,7 +11,7 @@
 #include "bin/brosk/startup/command_line.hpp"
 #include "platform/list_file.hpp"
 #include "platform/registry.hpp"
-#include "platform/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "shell_host.hpp"
 #include "support/test_support.hpp"
 

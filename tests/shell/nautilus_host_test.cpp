@@ -18,7 +18,7 @@ extern "C" {
 #include "com_abi.hpp"
 #include "platform/deliverables.hpp"
 #include "platform/registry.hpp"
-#include "platform/scoped_env.hpp"
+#include "support/scoped_env.hpp"
 #include "standin_record.hpp"
 #include "support/test_support.hpp"
 

@@ -9,7 +9,7 @@
 
 #include "support/test_support.hpp"
 #include "volumes/archive_reader.hpp"
-#include "volumes/progress_reader.hpp"
+#include "progress/progress_reader.hpp"
 
 namespace brosk::test {
 

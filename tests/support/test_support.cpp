@@ -1,16 +1,12 @@
 #include "support/test_support.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 
-extern char** environ;
+#include "platform/process.hpp"
 
 namespace brosk::test {
 
@@ -80,49 +76,22 @@ std::vector<std::uint8_t> compressible_bytes(std::size_t size, std::uint64_t see
 
 ToolRun run_tool(const std::vector<std::string>& argv, const std::optional<std::filesystem::path>& cwd) {
   ToolRun result;
-  char out_name[] = "/tmp/brosk-tool-out-XXXXXX";
-  const int out_fd = mkstemp(out_name);
-  if (out_fd < 0) return result;
-  unlink(out_name);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
-  posix_spawn_file_actions_adddup2(&actions, out_fd, 2);
-  if (cwd) posix_spawn_file_actions_addchdir_np(&actions, cwd->c_str());
-
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc == 0) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (argv.empty()) return result;
+  const auto program = find_program(argv[0]);
+  if (!program) return result;
+  std::vector<std::string> args = argv;
+  args[0] = program->native();
+  LaunchOptions options;
+  options.null_input = true;
+  if (cwd) options.working_folder = *cwd;
+  if (auto run = run_and_capture(args, options)) {
+    result.exit_code = run->exit_code;
+    result.output = std::move(run->output);
   }
-  lseek(out_fd, 0, SEEK_SET);
-  char buf[65536];
-  ssize_t n;
-  while ((n = read(out_fd, buf, sizeof buf)) > 0) result.output.append(buf, static_cast<std::size_t>(n));
-  close(out_fd);
   return result;
 }
 
-bool tool_available(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::stringstream dirs(path);
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (dir.empty()) continue;
-    if (access((std::filesystem::path(dir) / name).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
+bool tool_available(const std::string& name) { return find_program(name).has_value(); }
 
 bool tools_required() {
   const char* v = std::getenv("BROSK_REQUIRE_TOOLS");

@@ -38,7 +38,7 @@ std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint64_t seed = 1)
 std::vector<std::uint8_t> compressible_bytes(std::size_t size, std::uint64_t seed = 1);
 
 struct ToolRun {
-  int exit_code = -1;  // -1 when the program could not be started or was killed
+  int exit_code = -1;  // -1 when the program could not be started; 128 + N when signal N ended it
   std::string output;  // standard output and standard error together
 };
 // Runs a program found on PATH with an argument vector (no shell), optionally in another folder.

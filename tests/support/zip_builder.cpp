@@ -2,20 +2,13 @@
 
 #include <zlib.h>
 
+#include "core/bytes.hpp"
+
 namespace brosk::test {
 
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, static_cast<std::uint16_t>(v));
-  put16(out, static_cast<std::uint16_t>(v >> 16));
-}
-void put64(std::vector<std::uint8_t>& out, std::uint64_t v) {
-  put32(out, static_cast<std::uint32_t>(v));
-  put32(out, static_cast<std::uint32_t>(v >> 32));
-}
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) { append_le(out, v, 2); }
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) { append_le(out, v, 4); }
+void put64(std::vector<std::uint8_t>& out, std::uint64_t v) { append_le(out, v, 8); }
 
 std::uint32_t crc32_of(const std::vector<std::uint8_t>& data) {
   return static_cast<std::uint32_t>(crc32(0, data.data(), static_cast<uInt>(data.size())));

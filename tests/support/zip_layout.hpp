@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.hpp"
+
 namespace brosk::test {
 
-std::uint16_t le16(std::span<const std::uint8_t> b, std::size_t at);
-std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at);
-std::uint64_t le64(std::span<const std::uint8_t> b, std::size_t at);
 
 struct LocalHeader {
   std::uint16_t version = 0, flags = 0, method = 0, time = 0, date = 0;

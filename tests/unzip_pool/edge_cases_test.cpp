@@ -8,7 +8,6 @@
 #include "locales/language.hpp"
 #include "locales/localized.hpp"
 #include "support/test_support.hpp"
-#include "unzip_pool/name_key.hpp"
 #include "unzip_test_helpers.hpp"
 
 namespace brosk {
@@ -116,18 +115,6 @@ TEST(Progress, TotalIsZeroWhenAnyEntryUsesADataDescriptor) {
     EXPECT_EQ(progress.bytes_expected(), descriptor_on < 0 ? a.size() + b.size() : 0u);
     EXPECT_EQ(progress.bytes_done(), a.size() + b.size());
   }
-}
-
-TEST(NameKey, LowerCasesUnicodeAndKeepsIllFormedBytes) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"Docs/A.TXT", "docs/a.txt"},
-      {"\xC3\x84RGER/\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x86\xD0\xA2.txt",
-       "\xC3\xA4rger/\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD1\x96\xD1\x82.txt"},
-      {"A\xFF\xC3" "B", "a\xFF\xC3" "b"},          // stray and cut-off bytes stay as they are
-      {"\xC0\xC1Z", "\xC0\xC1z"},            // overlong lead bytes too
-      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},  // U+10400 outside the basic plane
-  };
-  for (const auto& [in, expected] : cases) EXPECT_EQ(lower_case_key(in), expected) << in;
 }
 
 TEST(DamagedEntry, WorkerEntriesReportTheNameAndLeaveNoFile) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/progress/job_progress.hpp"
 #include "formats/extract_request.hpp"
+#include "progress/job_progress.hpp"
 #include "support/zip_builder.hpp"
 #include "unzip_pool/extract_zip.hpp"
 

@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "core/progress/cancelled.hpp"
-#include "core/progress/job_progress.hpp"
 #include "platform/fs.hpp"
+#include "progress/cancelled.hpp"
+#include "progress/job_progress.hpp"
+#include "progress/progress_reader.hpp"
 #include "support/test_support.hpp"
 #include "volumes/free_name.hpp"
-#include "volumes/progress_reader.hpp"
 #include "volumes/temp_dir.hpp"
 
 namespace brosk {

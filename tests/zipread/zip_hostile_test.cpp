@@ -4,7 +4,8 @@
 
 #include <functional>
 
-#include "core/progress/cancelled.hpp"
+#include "core/bytes.hpp"
+#include "progress/cancelled.hpp"
 #include "support/test_support.hpp"
 #include "zip_test_helpers.hpp"
 
@@ -30,13 +31,8 @@ std::size_t end_record(const std::vector<std::uint8_t>& zip) {
   return 0;
 }
 
-void set32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  for (int k = 0; k < 4; ++k) b[at + k] = static_cast<std::uint8_t>(v >> (8 * k));
-}
-void set16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+void set32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) { store_le32(b.data() + at, v); }
+void set16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) { store_le16(b.data() + at, v); }
 
 std::vector<std::uint8_t> sample_zip() {
   return build_zip({stored_entry("a.txt", {'a', 'b', 'c'}), deflated9("b.txt", compressible_bytes(5000, 1))});

@@ -11,9 +11,6 @@
 namespace brosk {
 namespace {
 
-using test::le16;
-using test::le32;
-using test::le64;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr Salt16 fixed_salt = {9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
@@ -115,10 +112,10 @@ TEST(ZipWriter, DataDescriptorsAre16BytesOr24ForZip64) {
     ASSERT_TRUE(writer.finish_entry({5, 5, 0x3610A686}));
     const std::span<const std::uint8_t> d = std::span(sink.bytes()).subspan(before);
     ASSERT_EQ(d.size(), c.length);
-    EXPECT_EQ(le32(d, 0), 0x08074B50u);
-    EXPECT_EQ(le32(d, 4), 0x3610A686u);
-    EXPECT_EQ(c.zip64 ? le64(d, 8) : le32(d, 8), 5u);
-    EXPECT_EQ(c.zip64 ? le64(d, 16) : le32(d, 12), 5u);
+    EXPECT_EQ(load_le32(d, 0), 0x08074B50u);
+    EXPECT_EQ(load_le32(d, 4), 0x3610A686u);
+    EXPECT_EQ(c.zip64 ? load_le64(d, 8) : load_le32(d, 8), 5u);
+    EXPECT_EQ(c.zip64 ? load_le64(d, 16) : load_le32(d, 12), 5u);
     EXPECT_EQ(writer.entries().back().crc, 0x3610A686u);
   }
 }

@@ -1,6 +1,6 @@
 #include "formats/rar/rar_error.hpp"
 
-#include "core/progress/cancelled.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk::rar {
 

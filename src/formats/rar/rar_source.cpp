@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/progress/cancelled.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk::rar {
 

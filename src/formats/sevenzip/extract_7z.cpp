@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "core/progress/cancelled.hpp"
 #include "core/utf8.hpp"
 #include "core/wipe.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk {
 

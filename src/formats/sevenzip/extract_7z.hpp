@@ -10,11 +10,11 @@
 
 #include "actions/archive_error.hpp"
 #include "core/io.hpp"
-#include "core/progress/job_progress.hpp"
 #include "formats/entry_output.hpp"
 #include "formats/extract_guard.hpp"
 #include "formats/extract_request.hpp"
 #include "formats/sevenzip/sevenzip_archive.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 

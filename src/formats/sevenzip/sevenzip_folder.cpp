@@ -10,6 +10,7 @@
 #include "codecs/brotli_7z.hpp"
 #include "codecs/lzma_raw.hpp"
 #include "codecs/ppmd_decoder.hpp"
+#include "core/bytes.hpp"
 #include "formats/sevenzip/sevenzip_aes.hpp"
 #include "zipread/deflate64.hpp"
 #include "zipread/zip_methods.hpp"
@@ -103,8 +104,7 @@ SevenZipResult<std::unique_ptr<Reader>> make_coder(const Coder& coder, std::vect
     case kDelta: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Delta, props));
     case kRiscv: {
       if (!props.empty() && props.size() != 4) return std::unexpected(SevenZipError::other("unsupported RISC-V properties"));
-      const std::uint32_t start = props.empty() ? 0 : props[0] | (props[1] << 8) | (props[2] << 16) |
-                                                          (static_cast<std::uint32_t>(props[3]) << 24);
+      const std::uint32_t start = props.empty() ? 0 : load_le32(props.data());
       return make_riscv_decoder(std::move(src), start);
     }
     case kSwap2: return make_swap2_decoder(std::move(src));

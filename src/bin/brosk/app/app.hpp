@@ -16,8 +16,8 @@
 #include "bin/brosk/look/color.hpp"
 #include "bin/brosk/startup/job_request.hpp"
 #include "core/channel.hpp"
-#include "core/progress/job_progress.hpp"
 #include "platform/desktop/native_window.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 

@@ -1,4 +1,4 @@
-#include "volumes/progress_reader.hpp"
+#include "progress/progress_reader.hpp"
 
 namespace brosk {
 

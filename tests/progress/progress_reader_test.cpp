@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "core/progress/cancelled.hpp"
-#include "core/progress/job_progress.hpp"
+#include "progress/cancelled.hpp"
+#include "progress/job_progress.hpp"
+#include "progress/progress_reader.hpp"
 #include "support/test_support.hpp"
-#include "volumes/progress_reader.hpp"
 
 namespace brosk {
 namespace {

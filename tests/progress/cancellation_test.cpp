@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/io.hpp"
-#include "core/progress/cancelled.hpp"
-#include "core/progress/job_progress.hpp"
 #include "locales/language.hpp"
+#include "progress/cancelled.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 namespace {

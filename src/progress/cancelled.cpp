@@ -1,4 +1,4 @@
-#include "core/progress/cancelled.hpp"
+#include "progress/cancelled.hpp"
 
 #include <memory>
 

@@ -5,7 +5,7 @@
 #include <span>
 
 #include "core/io.hpp"
-#include "core/progress/job_progress.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 

@@ -1,7 +1,7 @@
-#include "core/progress/job_progress.hpp"
+#include "progress/job_progress.hpp"
 
-#include "core/progress/cancelled.hpp"
 #include "locales/localized.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk {
 
