@@ -29,7 +29,7 @@ struct SevenZipEntry {
 struct SevenZipLimits {
   std::uint64_t dictionary = std::uint64_t{2} << 30;
   std::uint64_t model_memory = std::uint64_t{2} << 30;
-  std::uint64_t header = std::uint64_t{1} << 30;
+  std::uint64_t header = std::uint64_t{256} << 20;
 };
 
 // Called once per entry with a reader of its data; an error ends the visit.
