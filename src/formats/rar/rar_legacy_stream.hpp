@@ -16,9 +16,9 @@ namespace brosk::rar {
 
 // Not safe for concurrent use.
 struct LegacyStream {
-  // The farthest these versions reach back is 1 MiB (2.0; 1.5 stays within 64 KiB), so a 1 MiB ring
-  // serves every dictionary their headers may declare.
-  static constexpr std::uint64_t window_size = 1 << 20;
+  // The farthest these versions reach back is 1 MiB (2.0; 1.5 stays within 64 KiB), so a ring of twice
+  // that serves every dictionary their headers may declare, and no match reads the byte it writes.
+  static constexpr std::uint64_t window_size = 2 << 20;
   // Output is written out in steps well inside the ring, so no match overwrites what is not written.
   static constexpr std::uint64_t flush_step = window_size / 4;
   // A distance no match can reach: what the history holds before the first match.
