@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "core/bytes.hpp"
 #include "formats/rar/rar13_archive.hpp"
 #include "rar_test_helpers.hpp"
 
@@ -14,14 +15,8 @@ namespace {
 using rar::RarErrorCategory;
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& b, unsigned v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
+void put16(Bytes& b, unsigned v) { append_le(b, v, 2); }
+void put32(Bytes& b, std::uint32_t v) { append_le(b, v, 4); }
 void append(Bytes& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
 void append(Bytes& b, const Bytes& s) { b.insert(b.end(), s.begin(), s.end()); }
 Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
@@ -165,9 +160,8 @@ std::vector<Piece> pieces_of(const std::filesystem::path& path, std::optional<st
   const Bytes bytes = read_file(path);
   std::vector<Piece> pieces;
   for (std::size_t pos = 7; pos + 21 <= bytes.size();) {
-    const std::uint32_t packed =
-        bytes[pos] | bytes[pos + 1] << 8 | bytes[pos + 2] << 16 | std::uint32_t{bytes[pos + 3]} << 24;
-    const std::size_t head = bytes[pos + 10] | bytes[pos + 11] << 8;
+    const std::uint32_t packed = load_le32(bytes, pos);
+    const std::size_t head = load_le16(bytes, pos + 10);
     const std::size_t name = bytes[pos + 19];
     Piece p;
     const auto at = [&](std::size_t offset) { return bytes.begin() + static_cast<std::ptrdiff_t>(pos + offset); };

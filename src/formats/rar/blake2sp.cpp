@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "core/bytes.hpp"
+
 namespace brosk::rar {
 namespace {
 
@@ -17,13 +19,6 @@ constexpr std::uint8_t kSigma[10][16] = {
     {12, 5, 1, 15, 14, 13, 4, 10, 0, 7, 6, 3, 9, 2, 8, 11}, {13, 11, 7, 14, 12, 1, 3, 9, 5, 0, 15, 4, 8, 6, 2, 10},
     {6, 15, 14, 9, 11, 3, 0, 8, 12, 2, 13, 7, 1, 4, 10, 5}, {10, 2, 8, 4, 7, 6, 1, 5, 15, 11, 9, 14, 3, 12, 13, 0},
 };
-
-std::uint32_t load32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
-  return v;
-}
 
 void mix(std::uint32_t* v, int a, int b, int c, int d, std::uint32_t x, std::uint32_t y) {
   v[a] = v[a] + v[b] + x;
@@ -47,7 +42,7 @@ Blake2s::Blake2s(const Params& p) : h_(kIv), last_node_(p.last_node) {
 
 void Blake2s::compress(const std::uint8_t* block, bool last) {
   std::uint32_t m[16];
-  for (int i = 0; i < 16; ++i) m[i] = load32(block + 4 * i);
+  for (int i = 0; i < 16; ++i) m[i] = load_le32(block + 4 * i);
   std::uint32_t v[16];
   for (int i = 0; i < 8; ++i) {
     v[i] = h_[i];
@@ -94,8 +89,7 @@ std::array<std::uint8_t, 32> Blake2s::finish() {
   std::memset(buffer_ + filled_, 0, 64 - filled_);
   compress(buffer_, true);
   std::array<std::uint8_t, 32> out;
-  for (int i = 0; i < 8; ++i)
-    for (int j = 0; j < 4; ++j) out[4 * i + j] = static_cast<std::uint8_t>(h_[i] >> (8 * j));
+  for (int i = 0; i < 8; ++i) store_le32(out.data() + 4 * i, h_[i]);
   return out;
 }
 

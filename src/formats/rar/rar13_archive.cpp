@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/bytes.hpp"
 #include "formats/rar/rar4_archive.hpp"
 #include "formats/rar/rar_cursor.hpp"
 #include "formats/rar/rar_entry_io.hpp"
@@ -74,7 +75,7 @@ RarResult<void> Rar13Archive::walk(std::uint64_t sig_offset, const RarOptions& o
   std::array<std::uint8_t, kMainSize> main;
   if (length_ - sig_offset < kMainSize) return rar_damaged("the archive is truncated");
   BROSK_TRY(source_->read_exact(sig_offset, main));
-  const std::uint16_t main_size = static_cast<std::uint16_t>(main[4] | main[5] << 8);
+  const std::uint16_t main_size = load_le16(main.data() + 4);
   if (main_size < kMainSize) return rar_fail(bad_header());
   solid_ = (main[6] & kSolid) != 0;
 

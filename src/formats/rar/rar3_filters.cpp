@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/bytes.hpp"
+
 namespace brosk::rar {
 namespace {
 
@@ -21,19 +23,13 @@ constexpr Known kKnown[] = {
 
 std::uint32_t get_bits(const std::uint8_t* d, unsigned pos, unsigned count) {
   const unsigned at = pos / 8, shift = pos & 7;
-  std::uint32_t v = d[at] | std::uint32_t{d[at + 1]} << 8 | std::uint32_t{d[at + 2]} << 16 | std::uint32_t{d[at + 3]} << 24;
-  return (v >> shift) & (0xFFFFFFFFu >> (32 - count));
+  return (load_le32(d + at) >> shift) & (0xFFFFFFFFu >> (32 - count));
 }
 
 void set_bits(std::uint8_t* d, std::uint32_t value, unsigned pos, unsigned count) {
   const unsigned at = pos / 8, shift = pos & 7;
-  std::uint32_t keep = ~((0xFFFFFFFFu >> (32 - count)) << shift);
-  value <<= shift;
-  for (unsigned i = 0; i < 4; ++i) {
-    d[at + i] = static_cast<std::uint8_t>((d[at + i] & keep) | value);
-    keep = (keep >> 8) | 0xFF000000u;
-    value >>= 8;
-  }
+  const std::uint32_t keep = ~((0xFFFFFFFFu >> (32 - count)) << shift);
+  store_le32(d + at, (load_le32(d + at) & keep) | value << shift);
 }
 
 void e8(std::vector<std::uint8_t>& data, std::uint32_t file_offset, bool e9) {

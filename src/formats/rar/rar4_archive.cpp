@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/bytes.hpp"
 #include "formats/rar/rar29_decoder.hpp"
 #include "formats/rar/rar3_crypto.hpp"
 #include "formats/rar/rar_aes.hpp"
@@ -79,7 +80,7 @@ RarResult<std::optional<Rar4Archive::Block>> Rar4Archive::read_block(std::uint64
     std::uint8_t base[7];
     if (length_ - pos < 7) return std::nullopt;  // trailing bytes after the last block
     BROSK_TRY(source_->read_exact(pos, base));
-    const std::uint16_t size = static_cast<std::uint16_t>(base[5] | base[6] << 8);
+    const std::uint16_t size = load_le16(base + 5);
     if (size < 7) return rar_fail(bad_header());
     if (size > length_ - pos) return rar_damaged("the archive is truncated");
     block.header.resize(size);
@@ -97,7 +98,7 @@ RarResult<std::optional<Rar4Archive::Block>> Rar4Archive::read_block(std::uint64
   std::uint8_t first[16];
   BROSK_TRY(source_->read_exact(pos + 8, first));
   cipher.decrypt(first);
-  const std::uint16_t size = static_cast<std::uint16_t>(first[5] | first[6] << 8);
+  const std::uint16_t size = load_le16(first + 5);
   const std::uint64_t padded = (std::uint64_t{size} + 15) & ~std::uint64_t{15};
   if (size < 7 || padded > length_ - pos - 8) return rar_fail(RarError::wrong_password());
   SecureBuffer raw(static_cast<std::size_t>(padded));
@@ -133,7 +134,7 @@ RarResult<void> Rar4Archive::walk(std::uint64_t pos, const RarOptions& options) 
     std::size_t covered = h.size();
     if (type == kMain && (flags & 0x02)) covered = std::min<std::size_t>(covered, 13);
     if (type == kFile && (flags & 0x08) && h.size() >= 32) {
-      const std::size_t name_size = h[26] | h[27] << 8;
+      const std::size_t name_size = load_le16(h.data() + 26);
       covered = std::min<std::size_t>(covered, 32 + ((flags & kLarge) ? 8 : 0) + name_size);
     }
     if (checked && (::crc32_z(0, h.data() + 2, covered - 2) & 0xFFFF) != crc) {

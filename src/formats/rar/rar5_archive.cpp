@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/bytes.hpp"
 #include "formats/rar/rar5_crypto.hpp"
 #include "formats/rar/rar5_decoder.hpp"
 #include "formats/rar/rar_aes.hpp"
@@ -179,7 +180,7 @@ RarResult<std::optional<Rar5Archive::Header>> Rar5Archive::read_header(std::uint
     if (total > length_ - pos) return rar_damaged("the archive is truncated");
     std::vector<std::uint8_t> raw(static_cast<std::size_t>(total));
     BROSK_TRY(source_->read_exact(pos, raw));
-    const std::uint32_t stored = raw[0] | raw[1] << 8 | raw[2] << 16 | std::uint32_t{raw[3]} << 24;
+    const std::uint32_t stored = load_le32(raw.data());
     if (static_cast<std::uint32_t>(::crc32_z(0, raw.data() + 4, raw.size() - 4)) != stored)
       return rar_damaged("a header checksum does not match");
     h.body.assign(raw.begin() + 4 + static_cast<std::ptrdiff_t>(c.position()), raw.end());
@@ -207,7 +208,7 @@ RarResult<std::optional<Rar5Archive::Header>> Rar5Archive::read_header(std::uint
     BROSK_TRY(source_->read_exact(pos + 32, raw.span().subspan(16)));
     cipher.decrypt(raw.span().subspan(16));
   }
-  const std::uint32_t stored = raw[0] | raw[1] << 8 | raw[2] << 16 | std::uint32_t{raw[3]} << 24;
+  const std::uint32_t stored = load_le32(raw.data());
   if (static_cast<std::uint32_t>(::crc32_z(0, raw.data() + 4, static_cast<std::size_t>(total) - 4)) != stored)
     return rar_fail(RarError::wrong_password());
   h.body.assign(raw.data() + 4 + c.position(), raw.data() + total);

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <span>
 
+#include "core/bytes.hpp"
+
 namespace brosk::rar {
 
 class ByteCursor {
@@ -17,10 +19,22 @@ class ByteCursor {
   std::size_t left() const { return bytes_.size() - pos_; }
   void fail() { failed_ = true; }
 
-  std::uint8_t u8() { return static_cast<std::uint8_t>(fixed(1)); }
-  std::uint16_t u16() { return static_cast<std::uint16_t>(fixed(2)); }
-  std::uint32_t u32() { return static_cast<std::uint32_t>(fixed(4)); }
-  std::uint64_t u64() { return fixed(8); }
+  std::uint8_t u8() {
+    const std::uint8_t* p = take(1);
+    return p ? *p : 0;
+  }
+  std::uint16_t u16() {
+    const std::uint8_t* p = take(2);
+    return p ? load_le16(p) : 0;
+  }
+  std::uint32_t u32() {
+    const std::uint8_t* p = take(4);
+    return p ? load_le32(p) : 0;
+  }
+  std::uint64_t u64() {
+    const std::uint8_t* p = take(8);
+    return p ? load_le64(p) : 0;
+  }
   // A RAR 5.0 variable-length integer: 7 bits a byte, low bits first, at most 10 bytes.
   std::uint64_t vint() {
     std::uint64_t v = 0;
@@ -35,14 +49,9 @@ class ByteCursor {
     return 0;
   }
   std::span<const std::uint8_t> bytes(std::size_t n) {
-    if (n > left()) {
-      failed_ = true;
-      pos_ = bytes_.size();
-      return {};
-    }
-    auto s = bytes_.subspan(pos_, n);
-    pos_ += n;
-    return s;
+    if (n == 0) return {};
+    const std::uint8_t* p = take(n);
+    return p ? std::span(p, n) : std::span<const std::uint8_t>();
   }
   void skip(std::size_t n) { (void)bytes(n); }
   void seek(std::size_t pos) {
@@ -51,16 +60,16 @@ class ByteCursor {
   }
 
  private:
-  std::uint64_t fixed(unsigned n) {
+  // The next n (> 0) bytes, or nullptr when fewer are left: the cursor fails and stands at the end.
+  const std::uint8_t* take(std::size_t n) {
     if (n > left()) {
       failed_ = true;
       pos_ = bytes_.size();
-      return 0;
+      return nullptr;
     }
-    std::uint64_t v = 0;
-    for (unsigned i = 0; i < n; ++i) v |= std::uint64_t{bytes_[pos_ + i]} << (8 * i);
+    const std::uint8_t* p = bytes_.data() + pos_;
     pos_ += n;
-    return v;
+    return p;
   }
 
   std::span<const std::uint8_t> bytes_;

@@ -1,6 +1,7 @@
 #include <array>
 #include <cstring>
 
+#include "core/bytes.hpp"
 #include "formats/rar/rar_legacy.hpp"
 
 namespace brosk::rar {
@@ -34,10 +35,6 @@ constexpr std::uint8_t kSubst20[256] = {
 };
 
 std::uint32_t rotl32(std::uint32_t v, int n) { return v << n | v >> (32 - n); }
-std::uint32_t load32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24; }
-void store32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 
@@ -69,8 +66,8 @@ struct LegacyCipherReader::State {
   }
   // One round function for both directions; only the order of the rounds differs.
   void rounds20(std::uint8_t* buf, bool decrypt) {
-    std::uint32_t a = load32(buf) ^ key20[0], b = load32(buf + 4) ^ key20[1];
-    std::uint32_t c = load32(buf + 8) ^ key20[2], d = load32(buf + 12) ^ key20[3];
+    std::uint32_t a = load_le32(buf) ^ key20[0], b = load_le32(buf + 4) ^ key20[1];
+    std::uint32_t c = load_le32(buf + 8) ^ key20[2], d = load_le32(buf + 12) ^ key20[3];
     for (int n = 0; n < 32; ++n) {
       const int i = decrypt ? 31 - n : n;
       std::uint32_t t = (c + rotl32(d, 11)) ^ key20[i & 3];
@@ -79,10 +76,10 @@ struct LegacyCipherReader::State {
       const std::uint32_t tb = b ^ subst32(t);
       a = c, b = d, c = ta, d = tb;
     }
-    store32(buf, c ^ key20[0]);
-    store32(buf + 4, d ^ key20[1]);
-    store32(buf + 8, a ^ key20[2]);
-    store32(buf + 12, b ^ key20[3]);
+    store_le32(buf, c ^ key20[0]);
+    store_le32(buf + 4, d ^ key20[1]);
+    store_le32(buf + 8, a ^ key20[2]);
+    store_le32(buf + 12, b ^ key20[3]);
   }
   void decrypt_block20(std::uint8_t* buf) {
     std::uint8_t in[16];
