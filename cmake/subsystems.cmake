@@ -55,7 +55,7 @@ brosk_subsystem(unzip_pool DEPS core platform locales progress volumes actions f
 brosk_subsystem(unzip_stream DEPS core platform locales progress volumes actions formats zipread unzip_pool)
 brosk_subsystem(deflate DEPS core platform locales progress actions LIBS ZLIB::ZLIB fmt::fmt)
 brosk_subsystem(zipwrite DEPS core platform locales progress volumes actions deflate LIBS OpenSSL::Crypto)
-brosk_subsystem(archive DEPS core platform locales progress volumes actions unzip_pool deflate zipwrite crypto LIBS fmt::fmt)
+brosk_subsystem(archive DEPS core platform locales progress volumes actions deflate zipwrite crypto LIBS fmt::fmt)
 brosk_subsystem(integration DEPS core platform locales LIBS OpenSSL::Crypto)
 set(BROSK_SIGNING_THUMBPRINT "" CACHE STRING "SHA-1 thumbprint of the certificate the Windows 11 menu package is signed with (none: no certificate file is trusted)")
 target_compile_definitions(brosk_integration PRIVATE BROSK_SIGNING_THUMBPRINT="${BROSK_SIGNING_THUMBPRINT}")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/bytes.hpp"
 #include "crypto/klna_key.hpp"
 #include "crypto/klna_pool.hpp"
 
@@ -34,8 +35,7 @@ struct KlnaWriter::State {
     if (!frame) return false;
     if (frame->result) return std::unexpected(*frame->result);
     std::uint8_t head[5] = {frame->last};
-    const auto length = static_cast<std::uint32_t>(frame->data.size());
-    for (int i = 0; i < 4; ++i) head[1 + i] = static_cast<std::uint8_t>(length >> (8 * i));
+    store_le32(head + 1, static_cast<std::uint32_t>(frame->data.size()));
     BROSK_TRY(write_out(head));
     BROSK_TRY(write_out(frame->data.span()));
     BROSK_TRY(write_out(frame->tag));

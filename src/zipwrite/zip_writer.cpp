@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/bytes.hpp"
 #include "locales/localized.hpp"
 #include "zipwrite/dos_time.hpp"
 
@@ -42,8 +43,8 @@ class HeaderBytes {
   std::size_t size() const { return bytes_.size(); }
 
  private:
-  HeaderBytes& put(std::uint64_t v, int n) {
-    for (int i = 0; i < n; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  HeaderBytes& put(std::uint64_t v, std::size_t n) {
+    append_le(bytes_, v, n);
     return *this;
   }
   std::vector<std::uint8_t> bytes_;
