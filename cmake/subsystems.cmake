@@ -47,6 +47,7 @@ brosk_subsystem(actions DEPS core platform locales progress volumes zipread cryp
 brosk_subsystem(formats/tar DEPS core)
 brosk_subsystem(formats DEPS core platform locales progress volumes actions LIBS PkgConfig::LIBARCHIVE)
 brosk_subsystem(formats/sevenzip DEPS core platform locales progress volumes actions formats zipread codecs LIBS ZLIB::ZLIB OpenSSL::Crypto fmt::fmt)
+brosk_subsystem(formats/cab DEPS core platform locales progress actions formats LIBS PkgConfig::LIBARCHIVE fmt::fmt)
 brosk_subsystem(formats/arj DEPS core platform locales progress codecs actions formats LIBS ZLIB::ZLIB fmt::fmt)
 brosk_subsystem(formats/rar DEPS core platform locales progress volumes codecs actions formats LIBS ZLIB::ZLIB OpenSSL::Crypto)
 brosk_subsystem(iso9660 DEPS core platform locales progress volumes actions formats)

@@ -5,7 +5,7 @@
 
 #include "core/file_time.hpp"
 #include "core/utf8.hpp"
-#include "platform/local_time.hpp"
+#include "formats/dos_time.hpp"
 
 namespace brosk::arj {
 
@@ -56,14 +56,7 @@ std::optional<std::uint64_t> modified_time(const ArjHeader& header) {
   const std::uint32_t v = header.modified;
   // The Unix versions of the archiver store the time as it is, in seconds since 1970 UTC.
   if (header.host_os == host_unix) return file_time_from_unix(v);
-  SystemTime t;
-  t.year = static_cast<std::uint16_t>(1980 + (v >> 25));
-  t.month = static_cast<std::uint16_t>((v >> 21) & 0x0F);
-  t.day = static_cast<std::uint16_t>((v >> 16) & 0x1F);
-  t.hour = static_cast<std::uint16_t>((v >> 11) & 0x1F);
-  t.minute = static_cast<std::uint16_t>((v >> 5) & 0x3F);
-  t.second = static_cast<std::uint16_t>(2 * (v & 0x1F));
-  return local_systemtime_to_utc(t);
+  return dos_local_time(static_cast<std::uint16_t>(v >> 16), static_cast<std::uint16_t>(v & 0xFFFF));
 }
 
 EntryData::EntryData(Reader& archive, const ArjHeader& header)

@@ -1,0 +1,19 @@
+// MS-DOS dates and times, as many archive formats store modification times: two 16-bit fields, the
+// date (years since 1980, month, day) and the time (hour, minute, seconds / 2).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/local_time.hpp"
+
+namespace brosk {
+
+// The calendar fields, unchecked (month 0 or second 62 stay as they are).
+SystemTime dos_date_time(std::uint16_t date, std::uint16_t time);
+
+// The DOS date and time as a local time of the process time zone, as a UTC file time: nothing for a
+// date or time that does not exist or lies before 1970.
+std::optional<std::uint64_t> dos_local_time(std::uint16_t date, std::uint16_t time);
+
+}  // namespace brosk
