@@ -2,10 +2,13 @@
 // tool that extracts an archive into a fresh folder, medians and the ratio line.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -57,6 +60,29 @@ inline void write_text_tree(const std::filesystem::path& root, std::uint64_t tot
     written += want;
     ++index;
   }
+}
+
+// The options every one of these benchmarks takes: --runs N (5), --mib M (256), and where its work goes.
+struct TextBench {
+  int runs = 5;
+  std::uint64_t mib = 256;
+  std::filesystem::path work;    // a fresh folder of this process, removed by the caller
+  std::filesystem::path source;  // the generated text tree inside it
+  std::string self;              // this program, for its extract mode
+};
+
+// Reads the options and writes the text tree (files of 1 MiB) under a folder named after `name`.
+inline TextBench prepare_text_bench(int argc, char** argv, const char* name) {
+  TextBench b;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--runs") b.runs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::string(argv[i]) == "--mib") b.mib = static_cast<std::uint64_t>(std::max(1, std::atoi(argv[i + 1])));
+  }
+  b.work = std::filesystem::temp_directory_path() / fmt::format("brosk-bench-{}-{}", name, getpid());
+  b.source = b.work / "text";
+  write_text_tree(b.source, b.mib << 20, 1 << 20);
+  b.self = std::filesystem::canonical("/proc/self/exe").string();
+  return b;
 }
 
 // Seconds one run of argv takes (a tool extracting into scratch), with scratch emptied before and after.

@@ -6,13 +6,13 @@
 #include <unordered_set>
 
 #include "core/utf8.hpp"
+#include "formats/dos_time.hpp"
 #include "formats/oem_text.hpp"
 #include "formats/safe_path.hpp"
 #include "locales/localized.hpp"
 #include "platform/case_fold.hpp"
 #include "platform/file_times.hpp"
 #include "platform/fs.hpp"
-#include "platform/local_time.hpp"
 #include "platform/zone_identifier.hpp"
 #include "progress/cancelled.hpp"
 #include "unzip_pool/plain_entry_reader.hpp"
@@ -40,17 +40,6 @@ IoResult<void> create_folder_with_parents(const std::filesystem::path& path) {
     if (auto meta = file_metadata(path); meta && meta->type == FileType::Directory) return {};
   }
   return made;
-}
-
-std::optional<std::uint64_t> dos_modified_time(std::uint16_t date, std::uint16_t time) {
-  SystemTime t;
-  t.year = static_cast<std::uint16_t>(1980 + (date >> 9));
-  t.month = static_cast<std::uint16_t>((date >> 5) & 0x0F);
-  t.day = static_cast<std::uint16_t>(date & 0x1F);
-  t.hour = static_cast<std::uint16_t>(time >> 11);
-  t.minute = static_cast<std::uint16_t>((time >> 5) & 0x3F);
-  t.second = static_cast<std::uint16_t>(2 * (time & 0x1F));
-  return local_systemtime_to_utc(t);
 }
 
 bool ends_with_separator(std::string_view s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
@@ -133,7 +122,7 @@ class ZipExtraction {
   std::optional<std::uint64_t> modified_time(std::uint16_t date, std::uint16_t time) {
     const std::uint32_t key = (std::uint32_t{date} << 16) | time;
     if (auto found = times_.find(key); found != times_.end()) return found->second;
-    return times_.emplace(key, dos_modified_time(date, time)).first->second;
+    return times_.emplace(key, dos_local_time(date, time)).first->second;
   }
 
   // The output path of a file entry, after waiting for the pool when an earlier entry lands there.

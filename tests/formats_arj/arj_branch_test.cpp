@@ -243,25 +243,6 @@ TEST(ArjBranch, TestRunCreatesNothing) {
   EXPECT_EQ(progress.bytes_done(), archive.size()) << "every byte is read and counted";
 }
 
-// A source that asks for a cancel once `after` bytes have been read from it.
-class CancellingReader final : public SeekReader {
- public:
-  CancellingReader(const std::vector<std::uint8_t>& bytes, JobProgress& progress, std::uint64_t after)
-      : inner_(bytes), progress_(progress), after_(after) {}
-  IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
-    if (inner_.position() >= after_) progress_.request_cancel();
-    return inner_.read(buf.first(std::min<std::size_t>(buf.size(), 64 * 1024)));
-  }
-  IoResult<std::uint64_t> seek(std::uint64_t offset) override { return inner_.seek(offset); }
-  IoResult<std::uint64_t> length() override { return inner_.length(); }
-  std::uint64_t position() const override { return inner_.position(); }
-
- private:
-  MemoryReader inner_;
-  JobProgress& progress_;
-  std::uint64_t after_;
-};
-
 TEST(ArjBranch, CancelDuringALargeEntryLeavesNoPartialFile) {
   const auto archive = build_arj({file("small.txt", "done"), file("large.bin", std::string(32 << 20, 'L'))});
   JobProgress progress;

@@ -1,25 +1,6 @@
 #include "formats_arj/arj_builder.hpp"
 
-#include <zlib.h>
-
 namespace brosk::test {
-
-namespace {
-
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
-}  // namespace
-
-std::uint32_t crc32_of(const std::vector<std::uint8_t>& bytes) {
-  return static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
-}
 
 std::vector<std::uint8_t> arj_header(std::uint8_t host_os, std::uint8_t flags, std::uint8_t method,
                                      std::uint8_t file_type, std::uint32_t modified, std::uint32_t packed_size,

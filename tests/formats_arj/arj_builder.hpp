@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/zip_builder.hpp"
+
 namespace brosk::test {
 
 struct ArjFixtureEntry {
@@ -32,6 +34,5 @@ std::vector<std::uint8_t> arj_header(std::uint8_t host_os, std::uint8_t flags, s
 std::vector<std::uint8_t> build_arj(const std::vector<ArjFixtureEntry>& entries);
 // The end marker: a header of size 0.
 inline const std::vector<std::uint8_t> arj_end_marker{0x60, 0xEA, 0x00, 0x00};
-std::uint32_t crc32_of(const std::vector<std::uint8_t>& bytes);
 
 }  // namespace brosk::test

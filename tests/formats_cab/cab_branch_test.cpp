@@ -164,25 +164,6 @@ TEST(CabBranch, TestRunCreatesNothing) {
   EXPECT_GT(progress.bytes_done(), 0u);
 }
 
-// A source that asks for a cancel once `after` bytes have been read from it.
-class CancellingReader final : public SeekReader {
- public:
-  CancellingReader(const std::vector<std::uint8_t>& bytes, JobProgress& progress, std::uint64_t after)
-      : inner_(bytes), progress_(progress), after_(after) {}
-  IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
-    if (inner_.position() >= after_) progress_.request_cancel();
-    return inner_.read(buf);
-  }
-  IoResult<std::uint64_t> seek(std::uint64_t offset) override { return inner_.seek(offset); }
-  IoResult<std::uint64_t> length() override { return inner_.length(); }
-  std::uint64_t position() const override { return inner_.position(); }
-
- private:
-  MemoryReader inner_;
-  JobProgress& progress_;
-  std::uint64_t after_;
-};
-
 TEST(CabBranch, CancelDuringALargeFileLeavesNoPartialFile) {
   const auto cab = build_cab({folder(0, {file("small.txt", "done")}), folder(0, {file("large.bin", std::string(16 << 20, 'L'))})});
   JobProgress progress;

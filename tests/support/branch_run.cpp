@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <random>
 
 #include "support/test_support.hpp"
 #include "volumes/archive_reader.hpp"
@@ -52,6 +53,31 @@ BranchResult run_branch_on(const Branch& branch, const std::vector<std::uint8_t>
                            const BranchRunOptions& options) {
   MemoryReader reader(archive);
   return run_branch_over(branch, reader, dest, options);
+}
+
+IoResult<std::size_t> CancellingReader::read(std::span<std::uint8_t> buf) {
+  if (inner_.position() >= after_) progress_.request_cancel();
+  return inner_.read(buf.first(std::min<std::size_t>(buf.size(), 64 * 1024)));
+}
+
+void run_on_mutations(const Branch& branch, const std::vector<std::uint8_t>& archive, std::uint32_t seed, int rounds) {
+  std::mt19937 random(seed);
+  for (int round = 0; round < rounds; ++round) {
+    auto bytes = archive;
+    const std::size_t at = random() % bytes.size();
+    if (round % 5 == 0) {
+      bytes.resize(at);
+    } else {
+      bytes[at] ^= static_cast<std::uint8_t>(1u << (random() % 8));
+      bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+    }
+    TempDir out;
+    const auto result = run_branch_on(branch, bytes, out / "dest");
+    if (!result) {
+      EXPECT_FALSE(error_text(result).empty()) << "round " << round;
+    }
+    for (const auto& item : fs::directory_iterator(out.path())) EXPECT_EQ(item.path().filename(), "dest");
+  }
 }
 
 ScopedTimeZone::ScopedTimeZone(const char* tz) {

@@ -56,6 +56,28 @@ BranchResult run_branch_on(const Branch& branch, const std::vector<std::uint8_t>
 // The display text of an error, "" for success.
 std::string error_text(const BranchResult& result);
 
+// A source over bytes that asks the progress for a cancel once `after` bytes have been read from it,
+// handing out at most 64 KiB a read so that the cancel falls inside a long entry.
+class CancellingReader final : public SeekReader {
+ public:
+  CancellingReader(const std::vector<std::uint8_t>& bytes, JobProgress& progress, std::uint64_t after)
+      : inner_(bytes), progress_(progress), after_(after) {}
+  IoResult<std::size_t> read(std::span<std::uint8_t> buf) override;
+  IoResult<std::uint64_t> seek(std::uint64_t offset) override { return inner_.seek(offset); }
+  IoResult<std::uint64_t> length() override { return inner_.length(); }
+  std::uint64_t position() const override { return inner_.position(); }
+
+ private:
+  MemoryReader inner_;
+  JobProgress& progress_;
+  std::uint64_t after_;
+};
+
+// Runs branch over `rounds` damaged copies of archive (every fifth cut short at a random place, the
+// others with a bit flipped and a byte replaced), each into a fresh folder: every run must end with a
+// result that displays, and nothing may be written beside the destination.
+void run_on_mutations(const Branch& branch, const std::vector<std::uint8_t>& archive, std::uint32_t seed, int rounds);
+
 // Sets the process time zone (a POSIX TZ value such as "EET-2") for one test, then puts the old one back.
 class ScopedTimeZone {
  public:

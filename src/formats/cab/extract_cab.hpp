@@ -6,7 +6,7 @@
 
 #include "actions/archive_error.hpp"
 #include "core/io.hpp"
-#include "core/progress/job_progress.hpp"
+#include "progress/job_progress.hpp"
 #include "formats/extract_guard.hpp"
 #include "formats/extract_request.hpp"
 
