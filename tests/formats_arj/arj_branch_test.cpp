@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "core/bytes.hpp"
 #include "formats/arj/extract_arj.hpp"
 #include "formats_arj/allocation_watch.hpp"
 #include "formats_arj/arj_builder.hpp"
@@ -60,12 +61,12 @@ std::size_t first_local() {
 std::vector<std::uint8_t> with_local_extended_header(bool good_crc) {
   auto bytes = one_file();
   const std::size_t local = first_local();
-  const std::size_t size = bytes[local + 2] | bytes[local + 3] << 8;
+  const std::size_t size = load_le16(bytes, local + 2);
   const std::size_t ext_at = local + 4 + size + 4;
   std::vector<std::uint8_t> ext{'x', 'y', 'z'};
   std::uint32_t crc = crc32_of(ext) ^ (good_crc ? 0 : 1);
-  std::vector<std::uint8_t> block{3, 0, 'x', 'y', 'z', static_cast<std::uint8_t>(crc), static_cast<std::uint8_t>(crc >> 8),
-                                  static_cast<std::uint8_t>(crc >> 16), static_cast<std::uint8_t>(crc >> 24)};
+  std::vector<std::uint8_t> block{3, 0, 'x', 'y', 'z'};
+  append_le(block, crc, 4);
   bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(ext_at), block.begin(), block.end());
   return bytes;
 }
@@ -77,7 +78,7 @@ TEST(ArjBranch, HeaderDamageMessages) {
       {"basic header over 2600 bytes",
        [] {
          auto b = one_file();
-         b[first_local() + 2] = 0x29, b[first_local() + 3] = 0x0A;  // 2601
+         store_le16(b.data() + first_local() + 2, 2601);
          return b;
        },
        "ARJ: Header size is too big"},

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/bytes.hpp"
 #include "formats/arj/extract_arj.hpp"
 #include "formats_arj/arj_builder.hpp"
 #include "support/branch_run.hpp"
@@ -129,25 +130,20 @@ std::uint32_t dos_time(int y, int mo, int d, int h, int mi, int s) {
 // made again.
 template <class Edit>
 std::vector<std::uint8_t> patch_first_entry(std::vector<std::uint8_t> bytes, Edit edit) {
-  auto le16 = [&](std::size_t at) { return std::size_t{bytes[at]} | std::size_t{bytes[at + 1]} << 8; };
-  const std::size_t local = 4 + le16(2) + 4 + 2;  // id and size, basic header, CRC, no extended header
-  EXPECT_EQ(le16(local - 2), 0u) << "the main header has an extended header";
-  const std::size_t size = le16(local + 2);
+  const std::size_t local = 4 + load_le16(bytes, 2) + 4 + 2;  // id and size, basic header, CRC, no extension
+  EXPECT_EQ(load_le16(bytes, local - 2), 0u) << "the main header has an extended header";
+  const std::size_t size = load_le16(bytes, local + 2);
   const std::size_t basic = local + 4;
   edit(std::span(bytes).subspan(basic, size));
   const std::uint32_t crc = crc32_of(std::vector<std::uint8_t>(bytes.begin() + basic, bytes.begin() + basic + size));
-  for (int i = 0; i < 4; ++i) bytes[basic + size + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+  store_le32(bytes.data() + basic + size, crc);
   return bytes;
-}
-
-void put32(std::span<std::uint8_t> at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
 std::vector<std::uint8_t> as_dos_host(std::vector<std::uint8_t> bytes, std::uint32_t time) {
   return patch_first_entry(std::move(bytes), [&](std::span<std::uint8_t> basic) {
     basic[3] = 0;  // MS-DOS
-    put32(basic.subspan(8), time);
+    store_le32(basic.data() + 8, time);
   });
 }
 
@@ -178,7 +174,7 @@ TEST(ArjTool, CompressedDataShorterThanTheirSize) {
                   .exit_code,
               0);
     const auto longer = patch_first_entry(read_file(tmp / "a.arj"), [](std::span<std::uint8_t> basic) {
-      put32(basic.subspan(16), 50000 + 100000);
+      store_le32(basic.data() + 16, 50000 + 100000);
     });
     EXPECT_EQ(error_text(run_branch_on(arj_branch, longer, tmp / "out")),
               "ARJ: Decompressed size does not match the original size")

@@ -5,15 +5,12 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/bytes.hpp"
 #include "support/zip_builder.hpp"
 
 namespace brosk::test {
 
 namespace {
-
-void set32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // One MSZIP block: "CK" and a raw DEFLATE stream of the block alone.
 std::vector<std::uint8_t> mszip_block(std::string_view chunk) {
@@ -63,7 +60,7 @@ std::vector<std::uint8_t> build_cab(const std::vector<CabFixtureFolder>& folders
     put16(out, 0);  // block count, set below
     put16(out, folders[i].type);
   }
-  set32(out, 16, static_cast<std::uint32_t>(out.size()));
+  store_le32(out.data() + 16, static_cast<std::uint32_t>(out.size()));
   if (layout != nullptr) layout->file_table = out.size();
   for (std::size_t fi = 0; fi < folders.size(); ++fi) {
     std::uint32_t offset = 0;
@@ -83,7 +80,7 @@ std::vector<std::uint8_t> build_cab(const std::vector<CabFixtureFolder>& folders
   for (std::size_t fi = 0; fi < folders.size(); ++fi) {
     std::string stream;
     for (const auto& file : folders[fi].files) stream += file.data;
-    set32(out, folder_table + fi * 8, static_cast<std::uint32_t>(out.size()));
+    store_le32(out.data() + folder_table + fi * 8, static_cast<std::uint32_t>(out.size()));
     std::uint32_t blocks = 0;
     for (std::size_t at = 0; at < stream.size() || blocks == 0; at += 0x8000) {
       const std::string_view chunk = std::string_view(stream).substr(std::min(at, stream.size()), 0x8000);
@@ -100,10 +97,9 @@ std::vector<std::uint8_t> build_cab(const std::vector<CabFixtureFolder>& folders
       ++blocks;
       if (stream.empty()) break;
     }
-    out[folder_table + fi * 8 + 4] = static_cast<std::uint8_t>(blocks);
-    out[folder_table + fi * 8 + 5] = static_cast<std::uint8_t>(blocks >> 8);
+    store_le16(out.data() + folder_table + fi * 8 + 4, static_cast<std::uint16_t>(blocks));
   }
-  set32(out, 8, static_cast<std::uint32_t>(out.size()));
+  store_le32(out.data() + 8, static_cast<std::uint32_t>(out.size()));
   return out;
 }
 

@@ -9,20 +9,9 @@
 #include <cstring>
 #include <functional>
 
+#include "core/bytes.hpp"
+
 namespace brosk::cab {
-
-namespace {
-
-void put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
-}  // namespace
 
 std::optional<CabEntry> CabEntryIter::next() {
   if (at_ >= tables_.files.size()) return std::nullopt;
@@ -180,12 +169,12 @@ IoResult<void> CabReader::start_library() {
   view_->table_at = tables_.files_offset;
   for (const std::size_t i : shown_) {
     const CabFile& f = tables_.files[i];
-    put32(view_->table, f.size);
-    put32(view_->table, f.folder_offset);
-    put16(view_->table, f.stored_folder);
-    put16(view_->table, f.date);
-    put16(view_->table, f.time);
-    put16(view_->table, f.attributes & ~attribute_name_is_utf);
+    append_le(view_->table, f.size, 4);
+    append_le(view_->table, f.folder_offset, 4);
+    append_le(view_->table, f.stored_folder, 2);
+    append_le(view_->table, f.date, 2);
+    append_le(view_->table, f.time, 2);
+    append_le(view_->table, f.attributes & ~attribute_name_is_utf, 2);
     view_->table.insert(view_->table.end(), f.name.size(), 'x');
     view_->table.push_back(0);
   }

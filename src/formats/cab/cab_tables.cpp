@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "core/bytes.hpp"
 #include "core/utf8.hpp"
 #include "formats/dos_time.hpp"
 #include "platform/code_page.hpp"
@@ -26,9 +27,6 @@ constexpr std::size_t max_string = 255;
 constexpr std::uint16_t continued_from_prev = 0xFFFD;
 constexpr std::uint16_t continued_to_next = 0xFFFE;
 constexpr std::uint16_t continued_prev_and_next = 0xFFFF;
-
-std::uint32_t le16(const std::uint8_t* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
-std::uint32_t le32(const std::uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
 
 std::unexpected<IoError> invalid(std::string text) { return io_fail(IoErrorKind::InvalidData, std::move(text)); }
 
@@ -107,7 +105,7 @@ IoResult<CabTables> read_cab_tables(SeekReader& in) {
   std::array<std::uint8_t, 36> h{};
   BROSK_TRY(cur.bytes(h));
   if (h[0] != 'M' || h[1] != 'S' || h[2] != 'C' || h[3] != 'F') return invalid("Not a cabinet file (invalid file signature)");
-  const std::uint32_t total_size = le32(&h[8]);
+  const std::uint32_t total_size = load_le32(&h[8]);
   if (total_size > max_total_size)
     return invalid(fmt::format("Cabinet total size field is too large ({} bytes; max is {} bytes)", total_size,
                                max_total_size));
@@ -116,16 +114,16 @@ IoResult<CabTables> read_cab_tables(SeekReader& in) {
   if (major > version_major || (major == version_major && minor > version_minor))
     return invalid(fmt::format("Version {}.{} cabinet files are not supported", major, minor));
   CabTables t;
-  t.files_offset = le32(&h[16]);
-  const std::uint32_t folder_count = le16(&h[26]);
-  const std::uint32_t file_count = le16(&h[28]);
-  const std::uint32_t flags = le16(&h[30]);
+  t.files_offset = load_le32(&h[16]);
+  const std::uint32_t folder_count = load_le16(&h[26]);
+  const std::uint32_t file_count = load_le16(&h[28]);
+  const std::uint32_t flags = load_le16(&h[30]);
 
   std::uint32_t folder_reserve = 0;
   if (flags & flag_reserve_present) {
     std::array<std::uint8_t, 4> r{};
     BROSK_TRY(cur.bytes(r));
-    const std::uint32_t header_reserve = le16(r.data());
+    const std::uint32_t header_reserve = load_le16(r.data());
     if (header_reserve > max_header_reserve) return invalid("Header reserve size is too large");
     folder_reserve = r[2];
     BROSK_TRY(cur.skip(header_reserve));
@@ -144,7 +142,7 @@ IoResult<CabTables> read_cab_tables(SeekReader& in) {
     std::array<std::uint8_t, 8> f{};
     BROSK_TRY(cur.bytes(f));
     BROSK_TRY(cur.skip(folder_reserve));
-    CabFolder folder{le32(&f[0]), static_cast<std::uint16_t>(le16(&f[4])), static_cast<std::uint16_t>(le16(&f[6]))};
+    CabFolder folder{load_le32(&f[0]), static_cast<std::uint16_t>(load_le16(&f[4])), static_cast<std::uint16_t>(load_le16(&f[6]))};
     if ((folder.type & 0x000F) > static_cast<std::uint16_t>(Compression::Lzx))
       return invalid(fmt::format("Invalid compression type: 0x{:04x}", folder.type));
     t.folders.push_back(folder);
@@ -156,15 +154,15 @@ IoResult<CabTables> read_cab_tables(SeekReader& in) {
     std::array<std::uint8_t, 16> f{};
     BROSK_TRY(cur.bytes(f));
     CabFile file;
-    file.size = le32(&f[0]);
-    file.folder_offset = le32(&f[4]);
-    file.stored_folder = static_cast<std::uint16_t>(le16(&f[8]));
+    file.size = load_le32(&f[0]);
+    file.folder_offset = load_le32(&f[4]);
+    file.stored_folder = static_cast<std::uint16_t>(load_le16(&f[8]));
     auto folder = resolve_folder(file.stored_folder, t.folders.size());
     if (!folder) return std::unexpected(std::move(folder).error());
     file.folder = *folder;
-    file.date = static_cast<std::uint16_t>(le16(&f[10]));
-    file.time = static_cast<std::uint16_t>(le16(&f[12]));
-    file.attributes = static_cast<std::uint16_t>(le16(&f[14]));
+    file.date = static_cast<std::uint16_t>(load_le16(&f[10]));
+    file.time = static_cast<std::uint16_t>(load_le16(&f[12]));
+    file.attributes = static_cast<std::uint16_t>(load_le16(&f[14]));
     auto name = cur.string();
     if (!name) return std::unexpected(std::move(name).error());
     file.name = std::move(*name);
