@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/stream_decoder.hpp"
+#include "codecs/stream_decoder.hpp"
 #include "platform/file.hpp"
 
 #include "run_quiet.hpp"

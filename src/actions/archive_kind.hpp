@@ -1,8 +1,10 @@
-// What an input file is: the archive kind, and the single-stream compression of TAR archives and
-// compressed files.
+// What an input file is: the archive kind (the single-stream compression of TAR archives and compressed
+// files is a StreamKind).
 #pragma once
 
 #include <cstdint>
+
+#include "codecs/stream_kind.hpp"
 
 namespace brosk {
 
@@ -18,17 +20,6 @@ enum class ArchiveKind : std::uint8_t {
   Klna = 8,
   Zip = 9,
   Unknown = 11,
-};
-
-enum class StreamKind : std::uint8_t {
-  Gzip = 0,
-  Bzip2 = 1,
-  Xz = 2,
-  Lzma = 3,  // raw LZMA with the 13-byte header of .lzma files
-  Lzip = 4,
-  Zstd = 5,
-  Lz4 = 6,
-  None = 0xFF,
 };
 
 }  // namespace brosk

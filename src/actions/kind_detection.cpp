@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "actions/extensions.hpp"
-#include "actions/stream_decoder.hpp"
+#include "codecs/stream_decoder.hpp"
 #include "platform/file.hpp"
 
 namespace brosk {

@@ -1,136 +1,59 @@
 #include "codecs/lzma_raw.hpp"
 
 #include <fmt/format.h>
-#include <lzma.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
-#include <string>
 #include <vector>
 
+#include "codecs/library_decoders.hpp"
+#include "codecs/step_reader.hpp"
 #include "core/bytes.hpp"
 
 namespace brosk {
 namespace {
 
-constexpr std::size_t kInputCapacity = 1 << 16;
 // liblzma lets a branch or delta filter run only in front of LZMA or LZMA2, so a stand-alone filter
 // reads its input wrapped as LZMA2 chunks stored without compression (at most 64 KiB each).
 constexpr std::size_t kStoredChunk = 1 << 16;
 
-IoError lzma_error(lzma_ret ret) {
-  switch (ret) {
-    case LZMA_DATA_ERROR: return IoError(IoErrorKind::InvalidData, "lzma: the compressed data are damaged");
-    case LZMA_BUF_ERROR:
-      return IoError(IoErrorKind::UnexpectedEof, "lzma: compressed data ended before the end of the stream");
-    case LZMA_MEM_ERROR: return IoError(IoErrorKind::Other, "lzma: not enough memory");
-    case LZMA_OPTIONS_ERROR: return IoError(IoErrorKind::Unsupported, "lzma: unsupported options");
-    default: return IoError(IoErrorKind::Other, fmt::format("lzma: decoder error {}", static_cast<int>(ret)));
-  }
-}
-
-class LzmaRawReader final : public Reader {
+// The source's bytes as LZMA2 chunks stored without compression, then the LZMA2 end mark.
+class StoredLzma2Chunks final : public Reader {
  public:
-  // Decodes unpacked_size bytes, or with no size up to the end of the stream.
-  LzmaRawReader(std::unique_ptr<Reader> source, std::optional<std::uint64_t> unpacked_size, bool stored_chunks)
-      : source_(std::move(source)), left_(unpacked_size.value_or(UINT64_MAX)), sized_(unpacked_size.has_value()),
-        stored_chunks_(stored_chunks), buffer_(kInputCapacity + 3) {}
-  ~LzmaRawReader() override { lzma_end(&strm_); }
-  LzmaRawReader(const LzmaRawReader&) = delete;
-  LzmaRawReader& operator=(const LzmaRawReader&) = delete;
-
-  IoResult<void> start(const lzma_filter* chain) {
-    const lzma_ret ret = lzma_raw_decoder(&strm_, chain);
-    if (ret != LZMA_OK) return std::unexpected(lzma_error(ret));
-    return {};
-  }
+  explicit StoredLzma2Chunks(std::unique_ptr<Reader> source) : source_(std::move(source)), chunk_(kStoredChunk + 3) {}
 
   IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
-    if (buf.empty() || left_ == 0) return 0;
-    if (failure_) return std::unexpected(*failure_);
-    auto n = decode(buf.first(static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), left_))));
-    if (!n) {
-      failure_ = n.error();
-      return std::unexpected(std::move(n).error());
+    if (buf.empty()) return 0;
+    if (pos_ == end_) {
+      if (ended_) return 0;
+      auto n = read_some(*source_, std::span(chunk_).subspan(3, kStoredChunk));
+      if (!n) return std::unexpected(std::move(n).error());
+      pos_ = 0;
+      if (*n == 0) {
+        chunk_[0] = 0x00;  // the LZMA2 end mark
+        end_ = 1;
+        ended_ = true;
+      } else {
+        chunk_[0] = first_ ? 0x01 : 0x02;  // stored chunk, the first one resetting the dictionary
+        first_ = false;
+        chunk_[1] = static_cast<std::uint8_t>((*n - 1) >> 8);
+        chunk_[2] = static_cast<std::uint8_t>(*n - 1);
+        end_ = *n + 3;
+      }
     }
-    left_ -= *n;
-    return *n;
+    const std::size_t take = std::min(buf.size(), end_ - pos_);
+    std::copy_n(chunk_.data() + pos_, take, buf.data());
+    pos_ += take;
+    return take;
   }
 
  private:
-  // Refills the input: the source's bytes as they are, or wrapped as stored LZMA2 chunks.
-  IoResult<void> refill() {
-    const std::size_t offset = stored_chunks_ ? 3 : 0;
-    const std::size_t room = stored_chunks_ ? kStoredChunk : kInputCapacity;
-    for (;;) {
-      auto n = source_->read(std::span(buffer_).subspan(offset, room));
-      if (!n) {
-        if (n.error().kind() == IoErrorKind::Interrupted) continue;
-        return std::unexpected(std::move(n).error());
-      }
-      if (*n == 0) {
-        source_ended_ = true;
-        if (stored_chunks_ && !end_written_) {
-          buffer_[0] = 0x00;  // the LZMA2 end mark
-          strm_.next_in = buffer_.data();
-          strm_.avail_in = 1;
-          end_written_ = true;
-        }
-        return {};
-      }
-      if (stored_chunks_) {
-        buffer_[0] = first_chunk_ ? 0x01 : 0x02;  // stored chunk, the first one resetting the dictionary
-        first_chunk_ = false;
-        buffer_[1] = static_cast<std::uint8_t>((*n - 1) >> 8);
-        buffer_[2] = static_cast<std::uint8_t>(*n - 1);
-      }
-      strm_.next_in = buffer_.data();
-      strm_.avail_in = *n + offset;
-      return {};
-    }
-  }
-
-  IoResult<std::size_t> decode(std::span<std::uint8_t> buf) {
-    strm_.next_out = buf.data();
-    strm_.avail_out = buf.size();
-    for (;;) {
-      if (strm_.avail_in == 0 && !source_ended_) BROSK_TRY(refill());
-      const std::size_t in_before = strm_.avail_in;
-      const lzma_ret ret = lzma_code(&strm_, source_ended_ && strm_.avail_in == 0 ? LZMA_FINISH : LZMA_RUN);
-      const std::size_t produced = buf.size() - strm_.avail_out;
-      if (ret == LZMA_STREAM_END) {
-        if (!sized_) {
-          left_ = produced;  // read() subtracts it: nothing is left after this
-          return produced;
-        }
-        if (produced < buf.size()) {
-          return io_fail(IoErrorKind::InvalidData, "lzma: the stream ends before the size the archive gives");
-        }
-        return produced;
-      }
-      if (ret != LZMA_OK) {
-        if (produced != 0 && ret == LZMA_BUF_ERROR) return produced;
-        return std::unexpected(lzma_error(ret));
-      }
-      if (produced == buf.size()) return produced;
-      if (produced != 0 && strm_.avail_in == 0 && source_ended_) return produced;
-      if (source_ended_ && strm_.avail_in == 0 && in_before == 0 && produced == 0) {
-        return std::unexpected(lzma_error(LZMA_BUF_ERROR));
-      }
-    }
-  }
-
   std::unique_ptr<Reader> source_;
-  lzma_stream strm_ = LZMA_STREAM_INIT;
-  std::uint64_t left_;
-  bool sized_;
-  bool stored_chunks_;
-  bool source_ended_ = false;
-  bool end_written_ = false;
-  bool first_chunk_ = true;
-  std::vector<std::uint8_t> buffer_;
-  std::optional<IoError> failure_;
+  std::vector<std::uint8_t> chunk_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  bool first_ = true;
+  bool ended_ = false;
 };
 
 IoError too_big(std::uint64_t dictionary, std::uint64_t limit) {
@@ -138,15 +61,26 @@ IoError too_big(std::uint64_t dictionary, std::uint64_t limit) {
                                                        (dictionary + (1 << 20) - 1) >> 20, limit >> 20));
 }
 
+// A raw liblzma chain over the source; with an unpacked size the reader stops there.
+IoResult<std::unique_ptr<Reader>> raw_chain(DecoderSource source, const lzma_filter* chain,
+                                            std::optional<std::uint64_t> unpacked_size) {
+  lzma_ret setup = LZMA_OK;
+  auto step = make_lzma_step("lzma", [&](lzma_stream& stream) {
+    setup = lzma_raw_decoder(&stream, chain);
+    return setup;
+  });
+  if (setup != LZMA_OK) return std::unexpected(lzma_error("lzma", setup));
+  return std::unique_ptr<Reader>(std::make_unique<StepReader>(
+      std::move(source), std::move(step), StepReaderOptions{.name = "lzma", .output_size = unpacked_size}));
+}
+
 IoResult<std::unique_ptr<Reader>> make(std::unique_ptr<Reader> source, lzma_vli id,
                                        std::span<const std::uint8_t> properties, std::uint64_t unpacked_size) {
   lzma_filter chain[2] = {{id, nullptr}, {LZMA_VLI_UNKNOWN, nullptr}};
   const lzma_ret ret = lzma_properties_decode(&chain[0], nullptr, properties.data(), properties.size());
-  if (ret != LZMA_OK) return std::unexpected(lzma_error(ret == LZMA_MEM_ERROR ? ret : LZMA_OPTIONS_ERROR));
-  auto reader = std::make_unique<LzmaRawReader>(std::move(source), unpacked_size, false);
-  auto started = reader->start(chain);
+  if (ret != LZMA_OK) return std::unexpected(lzma_error("lzma", ret == LZMA_MEM_ERROR ? ret : LZMA_OPTIONS_ERROR));
+  auto reader = raw_chain(std::move(source), chain, unpacked_size);
   std::free(chain[0].options);
-  if (!started) return std::unexpected(std::move(started).error());
   return reader;
 }
 
@@ -193,9 +127,7 @@ IoResult<std::unique_ptr<Reader>> make_lzma_filter_decoder(std::unique_ptr<Reade
     }
     chain[0] = {ids[static_cast<unsigned>(filter)], bcj.start_offset != 0 ? &bcj : nullptr};
   }
-  auto reader = std::make_unique<LzmaRawReader>(std::move(source), std::nullopt, true);
-  BROSK_TRY(reader->start(chain));
-  return reader;
+  return raw_chain(std::make_unique<StoredLzma2Chunks>(std::move(source)), chain, std::nullopt);
 }
 
 }  // namespace brosk

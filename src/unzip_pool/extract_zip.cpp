@@ -15,7 +15,6 @@
 #include "platform/fs.hpp"
 #include "platform/zone_identifier.hpp"
 #include "progress/cancelled.hpp"
-#include "unzip_pool/plain_entry_reader.hpp"
 #include "zipread/zip_archive.hpp"
 
 namespace brosk {
@@ -114,7 +113,7 @@ class ZipExtraction {
     const std::string shown = safe->string();
     progress_.set_current_name(shown);
     if (to_workers) return hand_over(e, *raw, shown, out_path, std::move(created), modified);
-    return decode_here(i, e, *raw, out_path, std::move(created), modified);
+    return decode_here(e, *raw, out_path, std::move(created), modified);
   }
 
   // Entries packed together share their times, and the local-time conversion asks the C library to look
@@ -198,22 +197,16 @@ class ZipExtraction {
     return submit_job(pool_, std::move(job));
   }
 
-  ArchiveResult decode_here(std::size_t i, const ZipEntry& e, RangeReader& raw,
+  ArchiveResult decode_here(const ZipEntry& e, RangeReader& raw,
                             const std::optional<std::filesystem::path>& path, std::optional<File> created,
                             std::optional<std::uint64_t> modified) {
-    // Plain entries go through the extraction's own decoder; the reader decrypts and decodes the rest.
-    std::unique_ptr<Reader> reader;
-    const bool plain = !e.encrypted() && (e.method == zip_method_stored || e.method == zip_method_deflate);
-    if (plain) {
-      reader = open_plain_entry(raw, e.method == zip_method_deflate, e.uncompressed_size, e.crc32, *inflater_);
-    } else {
-      auto opened = archive_.open_entry(i, password_);
-      if (!opened) {
-        discard(path, created);
-        return std::unexpected(fold_zip_error(std::move(opened).error()));
-      }
-      reader = std::move(*opened);
+    // The reader decrypts and decodes; DEFLATE data go through the extraction's own inflater.
+    auto opened = open_entry_decoder(e, std::make_unique<RangeReader>(raw), password_, inflater_.get());
+    if (!opened) {
+      discard(path, created);
+      return std::unexpected(fold_zip_error(std::move(opened).error()));
     }
+    std::unique_ptr<Reader> reader = std::move(*opened);
 
     auto fail = [&](IoError error) -> ArchiveError {
       if (auto stop = guard_.take_stop_message()) return ArchiveError::message(std::move(*stop));
@@ -261,7 +254,7 @@ class ZipExtraction {
   DirCache* cache_;
   UnzipPool& pool_;
   std::vector<std::uint8_t> buffer_;
-  std::unique_ptr<Inflater> inflater_;
+  std::unique_ptr<StepDecoder> inflater_;
   std::uint64_t compressed_sum_ = 0;
   std::unordered_set<std::string> seen_;
   std::unordered_map<std::uint32_t, std::optional<std::uint64_t>> times_;

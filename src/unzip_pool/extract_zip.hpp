@@ -11,7 +11,7 @@
 #include "core/io.hpp"
 #include "formats/extract_request.hpp"
 #include "progress/job_progress.hpp"
-#include "unzip_pool/inflater.hpp"
+#include "codecs/inflate.hpp"
 #include "unzip_pool/unzip_pool.hpp"
 #include "zipread/zip_error.hpp"
 

@@ -21,6 +21,11 @@ ArchiveError fold_block_error(const ExtractGuard& guard, IoError error) {
   return map_io_error(std::move(error));
 }
 
+ArchiveResult reset_inflater(StepDecoder& inflater) {
+  if (auto reset = inflater.reset(); !reset) return std::unexpected(map_io_error(std::move(reset).error()));
+  return {};
+}
+
 void delete_output(std::optional<EntryFile>& output) {
   if (!output) return;
   output->file = File();
@@ -81,9 +86,9 @@ IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, Extract
 }
 
 ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, std::span<std::uint8_t> buffer,
-                         Inflater& inflater) {
+                         StepDecoder& inflater) {
   std::span<const std::uint8_t> input = job.data;
-  if (job.deflated) inflater.reset();
+  if (job.deflated) BROSK_TRY(reset_inflater(inflater));
   std::uint32_t crc = 0;
   std::uint64_t count = 0;
   for (;;) {
@@ -96,7 +101,7 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
       input = input.subspan(block.size());
     } else {
       for (;;) {
-        auto step = inflater.inflate(input, buffer);
+        auto step = inflater.decode(input, buffer, true);
         if (!step) {
           const auto kind = step.error().kind();
           if (kind == IoErrorKind::InvalidData || kind == IoErrorKind::InvalidInput)
@@ -125,7 +130,7 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
   }
 }
 
-ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, std::span<std::uint8_t> buffer, Inflater& inflater) {
+ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, std::span<std::uint8_t> buffer, StepDecoder& inflater) {
   if (!job.output) {
     CountOnlySink sink(pool.progress());
     return decode_job(pool, job, sink, buffer, inflater);
@@ -288,7 +293,7 @@ ArchiveResult wait_for_jobs(UnzipPool& pool) {
   }
 }
 
-void UnzipPool::worker_loop(std::span<std::uint8_t> buffer, Inflater& inflater) {
+void UnzipPool::worker_loop(std::span<std::uint8_t> buffer, StepDecoder& inflater) {
   std::unique_lock lock(mutex_);
   for (;;) {
     const std::uint32_t seen = work_wake_.load(std::memory_order_acquire);

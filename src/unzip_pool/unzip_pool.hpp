@@ -22,7 +22,7 @@
 #include "formats/extract_request.hpp"
 #include "platform/file.hpp"
 #include "progress/job_progress.hpp"
-#include "unzip_pool/inflater.hpp"
+#include "codecs/inflate.hpp"
 
 namespace brosk {
 
@@ -135,7 +135,7 @@ class UnzipPool {
   // Records error when none is recorded yet (or drops it). Takes the lock.
   void record_error(ArchiveError error);
   std::optional<ArchiveError> take_error_locked();
-  void worker_loop(std::span<std::uint8_t> buffer, Inflater& inflater);
+  void worker_loop(std::span<std::uint8_t> buffer, StepDecoder& inflater);
   void drop_queued_jobs();
 
   DirCache* cache_;
@@ -163,7 +163,7 @@ class UnzipPool {
 
   // For jobs run on the calling thread when no worker could be started.
   std::vector<std::uint8_t> inline_buffer_;
-  std::unique_ptr<Inflater> inline_inflater_;
+  std::unique_ptr<StepDecoder> inline_inflater_;
   std::vector<std::thread> threads_;
 };
 
@@ -177,12 +177,12 @@ ArchiveResult wait_for_jobs(UnzipPool& pool);
 void unzip_worker(UnzipPool& pool, unsigned index);
 // Decodes one job into its output file (or counts it in a test run), then sets the file's time and
 // closes it; a failure deletes the file. buffer: 256 KiB of the running thread.
-ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, std::span<std::uint8_t> buffer, Inflater& inflater);
+ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, std::span<std::uint8_t> buffer, StepDecoder& inflater);
 // Decodes a job's bytes into sink block by block, checking size and CRC-32, every block counted by the
 // guard before it is written. Damaged data: the damaged-entry message; a guard stop: its message;
 // abort or cancellation: Cancelled.
 ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, std::span<std::uint8_t> buffer,
-                         Inflater& inflater);
+                         StepDecoder& inflater);
 
 // The calling thread's copy of one entry: reads blocks from the entry's decoded bytes into buffer, counts
 // each with the guard, writes it through the sink. The first error of any step.

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "codecs/step_decoder.hpp"
 #include "core/io.hpp"
 #include "zipread/zip_entry.hpp"
 
@@ -75,8 +76,10 @@ class ZipArchive {
 // decryptor, then the method decoder, then the end check. `raw` must give exactly the entry's
 // compressed_size bytes (for example a MemoryReader over bytes read by locate on another thread). Errors as
 // for ZipArchive::open_entry. Safe to call from several threads at once, each with its own reader; the
-// result is not safe for concurrent use.
+// result is not safe for concurrent use. A deflated entry is decoded with `inflater` when one is given
+// (the caller's own, reset here and borrowed by the reader), else with zlib.
 ZipResult<std::unique_ptr<Reader>> open_entry_decoder(const ZipEntry& entry, std::unique_ptr<Reader> raw,
-                                                      std::optional<std::span<const std::uint8_t>> password);
+                                                      std::optional<std::span<const std::uint8_t>> password,
+                                                      StepDecoder* inflater = nullptr);
 
 }  // namespace brosk

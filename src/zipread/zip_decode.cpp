@@ -1,7 +1,6 @@
-#include <zlib.h>
-
 #include <algorithm>
 
+#include "codecs/inflate.hpp"
 #include "zipread/zip_archive.hpp"
 #include "zipread/zip_crypto.hpp"
 #include "zipread/zip_methods.hpp"
@@ -20,13 +19,16 @@ class CheckedEntryReader final : public Reader {
 
   IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
     if (buf.empty() || done_) return 0;
-    auto n = decoded_->read(buf);
-    if (!n) return n;
+    auto n = read_some(*decoded_, buf);
+    if (!n) {
+      // Entry data that end before their stream does are damage to the entry, like any other.
+      if (n.error().kind() == IoErrorKind::UnexpectedEof) return io_fail(IoErrorKind::InvalidData, n.error().message());
+      return n;
+    }
     if (*n > 0) {
       if (*n > size_ - count_) return io_fail(IoErrorKind::InvalidData, "entry data is longer than declared");
       count_ += *n;
-      // zlib's crc32 takes an unsigned int length; read sizes stay far below that.
-      running_ = crc32(running_, buf.data(), static_cast<uInt>(*n));
+      running_ = zip_crc32(running_, buf.first(*n));
       return n;
     }
     if (aes_) BROSK_TRY(aes_->verify());
@@ -42,14 +44,15 @@ class CheckedEntryReader final : public Reader {
   std::uint64_t size_;
   std::optional<std::uint32_t> crc_;
   std::uint64_t count_ = 0;
-  uLong running_ = 0;
+  std::uint32_t running_ = 0;
   bool done_ = false;
 };
 
 }  // namespace
 
 ZipResult<std::unique_ptr<Reader>> open_entry_decoder(const ZipEntry& entry, std::unique_ptr<Reader> raw,
-                                                      std::optional<std::span<const std::uint8_t>> password) {
+                                                      std::optional<std::span<const std::uint8_t>> password,
+                                                      StepDecoder* inflater) {
   if (entry.flags & zip_flag_strong_encryption)
     return std::unexpected(ZipError::unsupported_archive("strong encryption is not supported"));
   if (entry.method == zip_method_aes && !entry.aes)
@@ -79,7 +82,7 @@ ZipResult<std::unique_ptr<Reader>> open_entry_decoder(const ZipEntry& entry, std
   } else {
     plain = std::move(raw);
   }
-  auto decoded = open_method_decoder(method, std::move(plain), entry);
+  auto decoded = open_method_decoder(method, std::move(plain), entry, inflater);
   if (!decoded) return std::unexpected(std::move(decoded).error());
   return std::make_unique<CheckedEntryReader>(std::move(*decoded), aes, entry.uncompressed_size,
                                               check_crc ? std::optional<std::uint32_t>(entry.crc32) : std::nullopt);

@@ -1,9 +1,11 @@
-// Decompressors for the ZIP methods the reader knows, each a reader over the (decrypted) entry data.
+// The ZIP compression methods: each method number mapped to its decoder in src/codecs, over the
+// (decrypted) entry data.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "codecs/step_decoder.hpp"
 #include "core/io.hpp"
 #include "zipread/zip_entry.hpp"
 
@@ -13,10 +15,13 @@ namespace brosk {
 bool zip_method_supported(std::uint16_t method);
 
 // A reader of the decompressed bytes of `in` by `method` (stored, deflate, Deflate64, bzip2, LZMA with
-// the ZIP LZMA header, zstd, xz). Reading fails with InvalidData when the data is damaged or ends early;
-// errors of `in` pass through unchanged. Decoding stops at the end of the compressed stream. entry gives
-// the declared uncompressed size (LZMA) and flags. Errors: UnsupportedMethod for any other method.
+// the ZIP LZMA header, zstd, xz). Errors of `in` pass through unchanged; the decoders' own are
+// InvalidData for damaged data and UnexpectedEof for data that end early (the entry's end check makes
+// those InvalidData too). Decoding stops at the end of the compressed stream. entry gives the declared
+// uncompressed size (LZMA). A deflated entry is decoded with `inflater` when one is given (it is reset
+// first and must outlive the reader), else with zlib. Errors: UnsupportedMethod for any other method,
+// InvalidArchive for a bad LZMA header.
 ZipResult<std::unique_ptr<Reader>> open_method_decoder(std::uint16_t method, std::unique_ptr<Reader> in,
-                                                       const ZipEntry& entry);
+                                                       const ZipEntry& entry, StepDecoder* inflater = nullptr);
 
 }  // namespace brosk

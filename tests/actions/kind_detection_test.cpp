@@ -7,7 +7,7 @@
 #include <string>
 
 #include "actions/extensions.hpp"
-#include "stream_fixtures.hpp"
+#include "support/stream_fixtures.hpp"
 
 namespace brosk {
 namespace {

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "actions/kind_detection.hpp"
-#include "stream_fixtures.hpp"
+#include "support/stream_fixtures.hpp"
 
 namespace brosk {
 namespace {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "actions/kind_detection.hpp"
-#include "actions/stream_decoder.hpp"
+#include "codecs/stream_decoder.hpp"
 #include "formats_tar/tar_read_helpers.hpp"
 #include "platform/file.hpp"
 #include "support/test_support.hpp"

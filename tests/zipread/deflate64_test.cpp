@@ -8,7 +8,7 @@
 
 #include "support/test_support.hpp"
 #include "zip_test_helpers.hpp"
-#include "zipread/deflate64.hpp"
+#include "codecs/deflate64.hpp"
 
 namespace brosk::test {
 namespace {

@@ -4,16 +4,14 @@
 
 #include <array>
 
-#include "actions/stream_decoder.hpp"
 #include "codecs/bcj2.hpp"
 #include "codecs/block_filters.hpp"
 #include "codecs/brotli_7z.hpp"
 #include "codecs/lzma_raw.hpp"
 #include "codecs/ppmd_decoder.hpp"
+#include "codecs/raw_decoders.hpp"
 #include "core/bytes.hpp"
 #include "formats/sevenzip/sevenzip_aes.hpp"
-#include "zipread/deflate64.hpp"
-#include "zipread/zip_methods.hpp"
 
 namespace brosk::sevenzip {
 namespace {
@@ -112,15 +110,11 @@ SevenZipResult<std::unique_ptr<Reader>> make_coder(const Coder& coder, std::vect
     case kBcj2:
       return make_bcj2_decoder({std::move(src), std::move(in[1]), std::move(in[2]), std::move(in[3])}, size);
     case kPpmd: return lift(make_ppmd7z_decoder(std::move(src), props, size, limits.model_memory));
-    case kDeflate: {
-      auto r = open_method_decoder(8, std::move(src), ZipEntry{});
-      if (!r) return std::unexpected(SevenZipError::other("cannot start the Deflate decoder"));
-      return std::move(*r);
-    }
-    case kDeflate64: return std::unique_ptr<Reader>(std::make_unique<Deflate64Reader>(std::move(src)));
-    case kBzip2: return lift(open_stream_decoder(StreamKind::Bzip2, std::move(src)));
-    case kZstd: return lift(open_stream_decoder(StreamKind::Zstd, std::move(src)));
-    case kLz4: return lift(open_stream_decoder(StreamKind::Lz4, std::move(src)));
+    case kDeflate: return open_inflate_decoder(std::move(src));
+    case kDeflate64: return open_deflate64_decoder(std::move(src));
+    case kBzip2: return open_bzip2_decoder(std::move(src), Framing::Members);
+    case kZstd: return open_zstd_decoder(std::move(src), true);
+    case kLz4: return open_lz4_frame_decoder(std::move(src));
     case kBrotli: return make_brotli_7z_decoder(std::move(src));
     case kAes: {
       if (!keys.has_password()) return std::unexpected(SevenZipError::password_required());

@@ -1,32 +1,18 @@
-// Stream decoders: one factory that turns a compressed byte source (gzip, bzip2, xz, raw LZMA, lzip,
+// Stream decoders: one factory that turns a compressed file's bytes (gzip, bzip2, xz, raw LZMA, lzip,
 // zstd, LZ4 frames) into a reader of the decoded bytes. Used to look inside a file while detecting its
 // kind, and to decode TAR archives and single compressed files during extraction.
 #pragma once
 
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 
-#include "actions/archive_kind.hpp"
+#include "codecs/decoder_source.hpp"
+#include "codecs/stream_kind.hpp"
 #include "core/io.hpp"
 
 namespace brosk {
-
-// The reader a decoder draws its compressed bytes from: borrowed (the caller keeps it alive, and leaves
-// it alone, while the decoder lives) or owned (released together with the decoder).
-class DecoderSource {
- public:
-  DecoderSource(Reader& borrowed) : reader_(&borrowed) {}  // NOLINT: implicit on purpose
-  template <std::derived_from<Reader> R>
-  DecoderSource(std::unique_ptr<R> owned) : owned_(std::move(owned)), reader_(owned_.get()) {}  // NOLINT
-  Reader& reader() { return *reader_; }
-
- private:
-  std::unique_ptr<Reader> owned_;
-  Reader* reader_;
-};
 
 // A reader of the decoded bytes of `source`, compressed as `kind`. Concatenated gzip members, bzip2,
 // xz, lzip and zstd streams and LZ4 frames decode as one stream; zstd windows are accepted up to the
@@ -35,9 +21,8 @@ class DecoderSource {
 // stream (lzip excepted: its format allows trailing data) are InvalidData with the decoder's text.
 // Creation reads nothing and fails only for raw LZMA, whose header it reads ("invalid props byte",
 // "dict size too large", "range decoder first byte is not zero": kind Other; cut short: UnexpectedEof;
-// more than 4 literal context and position bits: Unsupported), for zstd when no context can be made,
-// and for StreamKind::None (InvalidInput). An owned source is released on failure. Not safe for
-// concurrent use.
+// more than 4 literal context and position bits: Unsupported), and for StreamKind::None (InvalidInput).
+// An owned source is released on failure. Not safe for concurrent use.
 IoResult<std::unique_ptr<Reader>> open_stream_decoder(StreamKind kind, DecoderSource source);
 
 // Fills `buffer` from `decoder` until it is full or the decoder reports the end; returns the count.

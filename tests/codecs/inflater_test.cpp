@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.hpp"
-#include "unzip_pool/inflater.hpp"
-#include "unzip_pool/inflater_backends.hpp"
+#include "codecs/inflate.hpp"
+#include "codecs/inflate_backends.hpp"
 
 namespace brosk {
 namespace {
@@ -33,14 +33,14 @@ struct Decoded {
 };
 
 // Feeds `in` in pieces of at most `piece` bytes into an output of `room` bytes at a time.
-Decoded decode(Inflater& inflater, std::span<const std::uint8_t> in, std::size_t piece, std::size_t room) {
+Decoded decode(StepDecoder& inflater, std::span<const std::uint8_t> in, std::size_t piece, std::size_t room) {
   Decoded d;
   std::vector<std::uint8_t> out(room);
   std::size_t pos = 0;
-  inflater.reset();
+  EXPECT_TRUE(inflater.reset());
   for (int idle = 0; idle < 4;) {
     auto chunk = in.subspan(pos, std::min(piece, in.size() - pos));
-    auto step = inflater.inflate(chunk, out);
+    auto step = inflater.decode(chunk, out, false);
     if (!step) {
       EXPECT_EQ(step.error().kind(), IoErrorKind::InvalidData);
       d.damaged = true;

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "codecs/decoder_source.hpp"
 #include "core/io.hpp"
 
 namespace brosk {
@@ -16,7 +17,7 @@ namespace brosk {
 // Damaged or truncated data gives InvalidData; errors of `in` pass through unchanged. Not thread-safe.
 class Deflate64Reader final : public Reader {
  public:
-  explicit Deflate64Reader(std::unique_ptr<Reader> in);
+  explicit Deflate64Reader(DecoderSource in);
   IoResult<std::size_t> read(std::span<std::uint8_t> buf) override;
 
  private:
@@ -37,7 +38,7 @@ class Deflate64Reader final : public Reader {
   IoResult<void> read_block_header();
   IoResult<void> read_dynamic_tables();
 
-  std::unique_ptr<Reader> in_;
+  DecoderSource in_;
   std::vector<std::uint8_t> inbuf_;
   std::size_t in_pos_ = 0;
   std::size_t in_len_ = 0;

@@ -5,12 +5,12 @@
 #include <memory>
 #include <span>
 
-#include "unzip_pool/inflater.hpp"
+#include "codecs/step_decoder.hpp"
 
 namespace brosk {
 
-std::unique_ptr<Inflater> make_zlib_inflater();
-std::unique_ptr<Inflater> make_isal_inflater();
+std::unique_ptr<StepDecoder> make_zlib_inflater();
+std::unique_ptr<StepDecoder> make_isal_inflater();
 std::uint32_t zlib_crc32(std::uint32_t crc, std::span<const std::uint8_t> data);
 std::uint32_t isal_crc32(std::uint32_t crc, std::span<const std::uint8_t> data);
 

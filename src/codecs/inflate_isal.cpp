@@ -3,24 +3,23 @@
 
 #include <algorithm>
 
-#include "unzip_pool/inflater.hpp"
-#include "unzip_pool/inflater_backends.hpp"
+#include "codecs/inflate.hpp"
+#include "codecs/inflate_backends.hpp"
 
 namespace brosk {
 namespace {
 
-class IsalInflater final : public Inflater {
+class IsalInflater final : public StepDecoder {
  public:
-  IsalInflater() : state_(std::make_unique<inflate_state>()) { reset(); }
+  IsalInflater() : state_(std::make_unique<inflate_state>()) { start(); }
 
-  void reset() override {
-    isal_inflate_init(state_.get());
-    state_->crc_flag = ISAL_DEFLATE;
-    finished_ = false;
+  IoResult<void> reset() override {
+    start();
+    return {};
   }
 
-  IoResult<InflateStep> inflate(std::span<const std::uint8_t> in, std::span<std::uint8_t> out) override {
-    if (finished_) return InflateStep{.finished = true};
+  IoResult<DecodeStep> decode(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, bool) override {
+    if (finished_) return DecodeStep{.finished = true};
     constexpr std::size_t step_limit = 1u << 30;
     inflate_state& s = *state_;
     s.next_in = const_cast<std::uint8_t*>(in.data());
@@ -30,8 +29,8 @@ class IsalInflater final : public Inflater {
     const std::uint32_t in_before = s.avail_in;
     const std::uint32_t out_before = s.avail_out;
     int rc = isal_inflate(&s);
-    if (rc < 0) return io_fail(IoErrorKind::InvalidData, "damaged deflate data");
-    InflateStep step{.consumed = in_before - s.avail_in, .produced = out_before - s.avail_out};
+    if (rc < 0) return io_fail(IoErrorKind::InvalidData, "deflate: damaged data");
+    DecodeStep step{.consumed = in_before - s.avail_in, .produced = out_before - s.avail_out};
     if (s.block_state == ISAL_BLOCK_FINISH) {
       finished_ = true;
       step.finished = true;
@@ -42,13 +41,19 @@ class IsalInflater final : public Inflater {
   }
 
  private:
+  void start() {
+    isal_inflate_init(state_.get());
+    state_->crc_flag = ISAL_DEFLATE;
+    finished_ = false;
+  }
+
   std::unique_ptr<inflate_state> state_;
   bool finished_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Inflater> make_isal_inflater() { return std::make_unique<IsalInflater>(); }
+std::unique_ptr<StepDecoder> make_isal_inflater() { return std::make_unique<IsalInflater>(); }
 
 std::uint32_t isal_crc32(std::uint32_t crc, std::span<const std::uint8_t> data) {
   while (!data.empty()) {

@@ -1,10 +1,10 @@
-#include "unzip_pool/inflater.hpp"
+#include "codecs/inflate.hpp"
 
-#include "unzip_pool/inflater_backends.hpp"
+#include "codecs/inflate_backends.hpp"
 
 namespace brosk {
 
-std::unique_ptr<Inflater> make_inflater(InflateBackend backend) {
+std::unique_ptr<StepDecoder> make_inflater(InflateBackend backend) {
   return backend == InflateBackend::Isal ? make_isal_inflater() : make_zlib_inflater();
 }
 

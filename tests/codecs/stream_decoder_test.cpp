@@ -1,4 +1,4 @@
-#include "actions/stream_decoder.hpp"
+#include "codecs/stream_decoder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "progress/cancelled.hpp"
 #include "progress/job_progress.hpp"
 #include "progress/progress_reader.hpp"
-#include "stream_fixtures.hpp"
+#include "support/stream_fixtures.hpp"
 
 namespace brosk {
 namespace {

@@ -1,7 +1,6 @@
-#include "zipread/deflate64.hpp"
+#include "codecs/deflate64.hpp"
 
 #include <array>
-
 
 namespace brosk {
 
@@ -85,14 +84,14 @@ const Deflate64Reader::Code& Deflate64Reader::fixed_dist() {
   return code;
 }
 
-Deflate64Reader::Deflate64Reader(std::unique_ptr<Reader> in)
+Deflate64Reader::Deflate64Reader(DecoderSource in)
     : in_(std::move(in)), inbuf_(32768), window_(window_size) {}
 
 IoResult<void> Deflate64Reader::refill() {
   while (bitcount_ <= 56) {
     if (in_pos_ == in_len_) {
       if (in_eof_) return {};
-      auto n = read_some(*in_, inbuf_);
+      auto n = read_some(in_.reader(), inbuf_);
       if (!n) return std::unexpected(std::move(n).error());
       in_pos_ = 0;
       in_len_ = *n;
