@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "actions/archive_error.hpp"
+#include "extract/archive_error.hpp"
 #include "progress/job_progress.hpp"
-#include "formats/extract_guard.hpp"
-#include "formats/extract_request.hpp"
+#include "extract/extract_guard.hpp"
+#include "extract/extract_request.hpp"
 #include "volumes/archive_reader.hpp"
 #include "progress/progress_reader.hpp"
 

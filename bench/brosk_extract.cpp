@@ -17,18 +17,18 @@
 
 #include <fmt/format.h>
 
-#include "actions/archive_error.hpp"
+#include "extract/archive_error.hpp"
 #include "actions/kind_detection.hpp"
 #include "progress/job_progress.hpp"
-#include "formats/extract_request.hpp"
+#include "extract/extract_request.hpp"
 #include "locales/localized.hpp"
 #include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
 #include "platform/zone_identifier.hpp"
 #include "unzip_pool/extract_zip.hpp"
 #include "volumes/archive_reader.hpp"
-#include "volumes/free_name.hpp"
-#include "volumes/temp_dir.hpp"
+#include "extract/free_name.hpp"
+#include "extract/temp_dir.hpp"
 #include "volumes/volume_set.hpp"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "progress/job_progress.hpp"
-#include "formats/extract_guard.hpp"
+#include "extract/extract_guard.hpp"
 #include "formats/sevenzip/extract_7z.hpp"
 #include "text_tree.hpp"
 #include "volumes/archive_reader.hpp"

@@ -20,7 +20,7 @@
 #include <fmt/format.h>
 
 #include "progress/job_progress.hpp"
-#include "formats/extract_guard.hpp"
+#include "extract/extract_guard.hpp"
 #include "formats/rar/extract_rar.hpp"
 #include "platform/file.hpp"
 #include "run_quiet.hpp"

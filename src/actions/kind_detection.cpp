@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "actions/extensions.hpp"
+#include "extract/extensions.hpp"
 #include "codecs/stream_decoder.hpp"
 #include "platform/file.hpp"
 

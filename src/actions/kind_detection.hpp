@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "actions/archive_kind.hpp"
+#include "extract/archive_kind.hpp"
 
 namespace brosk {
 

@@ -12,8 +12,8 @@
 #include "platform/case_fold.hpp"
 #include "platform/fs.hpp"
 #include "platform/system_info.hpp"
-#include "volumes/free_name.hpp"
-#include "volumes/temp_dir.hpp"
+#include "extract/free_name.hpp"
+#include "extract/temp_dir.hpp"
 #include "volumes/volume_names.hpp"
 
 namespace brosk {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/archive_error.hpp"
+#include "actions/action_error.hpp"
 #include "archive/input_collection.hpp"
 #include "core/result.hpp"
 #include "crypto/klna_writer.hpp"

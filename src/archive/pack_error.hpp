@@ -1,7 +1,7 @@
 // The pack job's view of a failed .klna writer step.
 #pragma once
 
-#include "actions/archive_error.hpp"
+#include "actions/action_error.hpp"
 #include "crypto/klna_error.hpp"
 
 namespace brosk {

@@ -10,7 +10,7 @@
 #include <span>
 #include <thread>
 
-#include "actions/archive_error.hpp"
+#include "extract/archive_error.hpp"
 #include "archive/input_collection.hpp"
 #include "core/io.hpp"
 #include "crypto/klna_writer.hpp"

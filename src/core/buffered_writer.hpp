@@ -1,4 +1,5 @@
-// A writer that collects small writes into one large buffer before they reach the inner writer.
+// A writer that collects small writes into one large buffer before they reach the inner writer: the one
+// output buffer of every writer of files (entry output, the extraction pool, RAR entries, volumes).
 #pragma once
 
 #include <algorithm>
@@ -60,6 +61,9 @@ class BufferedWriter final : public Writer {
 
   Inner& inner() { return inner_; }
 
+  // Drops what is buffered without writing it (an output that failed and is about to be deleted).
+  void discard() { used_ = 0; }
+
   // Flushes and hands back the inner writer; on failure the error, with this writer left as it was
   // (its destructor will not retry the buffered bytes: they are dropped).
   IoResult<Inner> into_inner() {
@@ -83,6 +87,18 @@ class BufferedWriter final : public Writer {
   std::unique_ptr<std::uint8_t[]> buffer_;
   std::size_t capacity_;
   std::size_t used_ = 0;
+};
+
+// A writer that forwards to a writer its caller keeps alive: the inner writer of a BufferedWriter over
+// a file that someone else owns.
+class WriterRef final : public Writer {
+ public:
+  explicit WriterRef(Writer& target) : target_(&target) {}
+  IoResult<std::size_t> write(std::span<const std::uint8_t> data) override { return target_->write(data); }
+  IoResult<void> flush() override { return target_->flush(); }
+
+ private:
+  Writer* target_;
 };
 
 }  // namespace brosk

@@ -19,7 +19,7 @@
 #include <string>
 #include <variant>
 
-#include "actions/archive_error.hpp"
+#include "extract/archive_error.hpp"
 #include "archive/input_collection.hpp"
 #include "deflate/chunk_buffer.hpp"
 #include "deflate/deflate_compressor.hpp"

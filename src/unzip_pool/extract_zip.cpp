@@ -2,15 +2,14 @@
 
 #include <limits>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/utf8.hpp"
-#include "formats/dos_time.hpp"
-#include "formats/oem_text.hpp"
-#include "formats/safe_path.hpp"
+#include "extract/dos_time.hpp"
+#include "extract/extract_run.hpp"
+#include "extract/oem_text.hpp"
+#include "extract/output_placement.hpp"
+#include "extract/safe_path.hpp"
 #include "locales/localized.hpp"
-#include "platform/case_fold.hpp"
 #include "platform/file_times.hpp"
 #include "platform/fs.hpp"
 #include "platform/zone_identifier.hpp"
@@ -24,39 +23,19 @@ constexpr std::uint64_t max_u64 = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) { return b > max_u64 - a ? max_u64 : a + b; }
 
-// The destination with every missing parent. Folders already there are used, followed through links
-// (the destination's own parents are the user's); anything else at a name fails.
-IoResult<void> create_folder_with_parents(const std::filesystem::path& path) {
-  if (auto meta = file_metadata(path)) {
-    if (meta->type == FileType::Directory) return {};
-    return io_fail(IoErrorKind::AlreadyExists, "not a folder: " + path.string());
-  } else if (meta.error().kind() != IoErrorKind::NotFound) {
-    return std::unexpected(std::move(meta).error());
-  }
-  if (path.has_parent_path() && path.parent_path() != path) BROSK_TRY(create_folder_with_parents(path.parent_path()));
-  auto made = create_new_directory(path);
-  if (!made && made.error().kind() == IoErrorKind::AlreadyExists) {
-    if (auto meta = file_metadata(path); meta && meta->type == FileType::Directory) return {};
-  }
-  return made;
-}
-
 bool ends_with_separator(std::string_view s) { return !s.empty() && (s.back() == '/' || s.back() == '\\'); }
 
 // Everything one extraction's entry loop works with.
 class ZipExtraction {
  public:
-  ZipExtraction(ZipArchive& archive, std::uint64_t length, const ExtractRequest& request,
-                std::optional<std::span<const std::uint8_t>> password, JobProgress& progress, ExtractGuard& guard,
-                DirCache* cache, UnzipPool& pool, InflateBackend inflate)
-      : archive_(archive),
+  ZipExtraction(ExtractRun& run, ZipArchive& archive, std::uint64_t length,
+                std::optional<std::span<const std::uint8_t>> password, UnzipPool& pool, InflateBackend inflate)
+      : run_(run),
+        archive_(archive),
         length_(length),
-        request_(request),
         password_(password),
-        progress_(progress),
-        guard_(guard),
-        cache_(cache),
         pool_(pool),
+        placement_(run.dir_cache()),
         buffer_(unzip_copy_block, 0),
         inflater_(make_inflater(inflate)) {}
 
@@ -69,7 +48,7 @@ class ZipExtraction {
  private:
   ArchiveResult entry(std::size_t i) {
     const ZipEntry& e = archive_.entries()[i];
-    if (progress_.cancel_requested()) return std::unexpected(ArchiveError::cancelled());
+    if (run_.progress().cancel_requested()) return std::unexpected(ArchiveError::cancelled());
     if (auto error = pool_.take_error()) return std::unexpected(std::move(*error));
 
     auto raw = archive_.locate(i);
@@ -85,97 +64,31 @@ class ZipExtraction {
 
     const bool method_plain = e.method == zip_method_stored || e.method == zip_method_deflate;
     const bool to_workers = !e.encrypted() && method_plain && e.compressed_size <= unzip_worker_entry_limit;
-    const auto modified = modified_time(e.dos_date, e.dos_time);
+    const auto modified = times_.local_time(e.dos_date, e.dos_time);
 
     const auto safe = safe_relative_path(name);
-    if (!safe || !is_selected(request_.selection, *safe)) return {};
+    if (!safe || !is_selected(run_.request().selection, *safe)) return {};
 
     if (folder) {
-      if (cache_ == nullptr) return {};
-      if (auto made = cache_->ensure_dir(*safe); !made) return std::unexpected(map_io_error(std::move(made).error()));
+      if (run_.dir_cache() == nullptr) return {};
+      if (auto made = run_.dir_cache()->ensure_dir(*safe); !made)
+        return std::unexpected(map_io_error(std::move(made).error()));
       return {};
     }
 
     // Two entries that land on one file on disk are never written at the same time: the later waits for
-    // every queued job, then replaces the earlier. The key is the resolved output path, so that names
-    // that differ only until a free-name rename or a case-folding file system are caught too.
-    std::optional<std::filesystem::path> out_path;
-    std::optional<File> created;
-    if (cache_ != nullptr) {
-      auto placed = place_output(*safe, created);
-      if (!placed) return std::unexpected(std::move(placed).error());
-      out_path = std::move(*placed);
-    } else {
-      std::string key = unicode_lower(safe->string());
-      if (seen_.contains(key)) BROSK_TRY(wait_for_jobs(pool_));
-      seen_.insert(std::move(key));
-    }
+    // every queued job, then replaces the earlier.
+    bool clashes = false;
+    auto slot = placement_.place(*safe, clashes);
+    if (!slot) return std::unexpected(std::move(slot).error());
+    if (clashes) BROSK_TRY(wait_for_jobs(pool_));
     const std::string shown = safe->string();
-    progress_.set_current_name(shown);
-    if (to_workers) return hand_over(e, *raw, shown, out_path, std::move(created), modified);
-    return decode_here(e, *raw, out_path, std::move(created), modified);
+    run_.progress().set_current_name(shown);
+    if (to_workers) return hand_over(e, *raw, shown, std::move(*slot), modified);
+    return decode_here(e, *raw, std::move(*slot), modified);
   }
 
-  // Entries packed together share their times, and the local-time conversion asks the C library to look
-  // at the time-zone file each time: each distinct date and time is converted once per run.
-  std::optional<std::uint64_t> modified_time(std::uint16_t date, std::uint16_t time) {
-    const std::uint32_t key = (std::uint32_t{date} << 16) | time;
-    if (auto found = times_.find(key); found != times_.end()) return found->second;
-    return times_.emplace(key, dos_local_time(date, time)).first->second;
-  }
-
-  // The output path of a file entry, after waiting for the pool when an earlier entry lands there.
-  // Nearly always nothing is at the plain name in its folder yet: the file is then created there at once
-  // (exclusively, so nothing else can be there) into `created`. Otherwise the folder cache settles the
-  // name (a free name beside a folder or link, or the earlier file to be replaced), and the file is made
-  // later by create_output.
-  std::expected<std::filesystem::path, ArchiveError> place_output(const std::filesystem::path& safe,
-                                                                  std::optional<File>& created) {
-    auto folder = safe.has_parent_path() ? cache_->ensure_dir(safe.parent_path())
-                                         : IoResult<std::filesystem::path>(cache_->root());
-    if (!folder) return std::unexpected(map_io_error(std::move(folder).error()));
-    std::filesystem::path candidate = *folder / safe.filename();
-    std::string key = unicode_lower(candidate.string());
-    if (!seen_.contains(key)) {
-      auto file = File::create_new(candidate);
-      if (file) {
-        seen_.insert(std::move(key));
-        created = std::move(*file);
-        return candidate;
-      }
-      if (file.error().kind() != IoErrorKind::AlreadyExists) return std::unexpected(map_io_error(std::move(file).error()));
-    }
-    auto resolved = cache_->resolve_output_file(safe);
-    if (!resolved) return std::unexpected(map_io_error(std::move(resolved).error()));
-    key = unicode_lower(resolved->string());
-    if (seen_.contains(key)) BROSK_TRY(wait_for_jobs(pool_));
-    seen_.insert(std::move(key));
-    return std::move(*resolved);
-  }
-
-  // An output file made ahead of an entry that then failed before its data: it must not stay.
-  static void discard(const std::optional<std::filesystem::path>& path, std::optional<File>& created) {
-    if (!created || !path) return;
-    created.reset();
-    (void)remove_file(*path);
-  }
-
-  std::expected<std::optional<EntryFile>, ArchiveError> create_output(const std::optional<std::filesystem::path>& path,
-                                                                       std::optional<File> created) {
-    if (!path) return std::nullopt;
-    if (!created) {
-      // A name in use (an earlier entry's file, to be replaced) follows create_output_file's rules.
-      auto file = File::create_new(*path);
-      if (!file && file.error().kind() == IoErrorKind::AlreadyExists) file = create_output_file(*path);
-      if (!file) return std::unexpected(map_io_error(std::move(file).error()));
-      created = std::move(*file);
-    }
-    if (request_.zone) write_zone_identifier(*created, *request_.zone);
-    return EntryFile{*path, std::move(*created)};
-  }
-
-  ArchiveResult hand_over(const ZipEntry& e, RangeReader& raw, const std::string& shown,
-                          const std::optional<std::filesystem::path>& path, std::optional<File> created,
+  ArchiveResult hand_over(const ZipEntry& e, RangeReader& raw, const std::string& shown, OutputSlot slot,
                           std::optional<std::uint64_t> modified) {
     UnzipJob job;
     job.name = shown;
@@ -183,11 +96,11 @@ class ZipExtraction {
     job.data.resize(static_cast<std::size_t>(e.compressed_size));
     auto got = read_full(raw, job.data);
     if (!got) {
-      discard(path, created);
+      OutputPlacement::discard(slot);
       return std::unexpected(map_io_error(std::move(got).error()));
     }
     job.data.resize(*got);
-    auto output = create_output(path, std::move(created));
+    auto output = OutputPlacement::open(std::move(slot), run_.request().zone);
     if (!output) return std::unexpected(std::move(output).error());
     job.output = std::move(*output);
     job.uncompressed_size = e.uncompressed_size;
@@ -197,41 +110,40 @@ class ZipExtraction {
     return submit_job(pool_, std::move(job));
   }
 
-  ArchiveResult decode_here(const ZipEntry& e, RangeReader& raw,
-                            const std::optional<std::filesystem::path>& path, std::optional<File> created,
+  ArchiveResult decode_here(const ZipEntry& e, RangeReader& raw, OutputSlot slot,
                             std::optional<std::uint64_t> modified) {
     // The reader decrypts and decodes; DEFLATE data go through the extraction's own inflater.
     auto opened = open_entry_decoder(e, std::make_unique<RangeReader>(raw), password_, inflater_.get());
     if (!opened) {
-      discard(path, created);
+      OutputPlacement::discard(slot);
       return std::unexpected(fold_zip_error(std::move(opened).error()));
     }
     std::unique_ptr<Reader> reader = std::move(*opened);
 
     auto fail = [&](IoError error) -> ArchiveError {
-      if (auto stop = guard_.take_stop_message()) return ArchiveError::message(std::move(*stop));
+      if (auto stop = run_.guard().take_stop_message()) return ArchiveError::message(std::move(*stop));
       // A wrong password that passed the quick check shows up as a failed check at the end.
       if ((e.encrypted() || e.method == zip_method_aes) && error.kind() == IoErrorKind::InvalidData)
         return ArchiveError::wrong_password();
       return map_io_error(std::move(error));
     };
 
-    if (!path) {
-      CountOnlySink sink(progress_);
-      if (auto copied = copy_entry(*reader, buffer_, guard_, sink); !copied)
+    if (!slot.path) {
+      CountOnlySink sink(run_.progress());
+      if (auto copied = copy_entry(*reader, buffer_, run_.guard(), sink); !copied)
         return std::unexpected(fail(std::move(copied).error()));
       return {};
     }
 
-    auto output = create_output(path, std::move(created));
+    auto output = OutputPlacement::open(std::move(slot), run_.request().zone);
     if (!output) return std::unexpected(std::move(output).error());
     EntryFile& out = **output;
     auto remove_partial = [&] {
       out.file = File();
       (void)remove_file(out.path);
     };
-    FileSink sink(out.file, progress_);
-    IoResult<void> copied = copy_entry(*reader, buffer_, guard_, sink);
+    FileSink sink(out.file, run_.progress());
+    IoResult<void> copied = copy_entry(*reader, buffer_, run_.guard(), sink);
     if (copied) copied = sink.flush();
     if (!copied) {
       remove_partial();
@@ -245,19 +157,16 @@ class ZipExtraction {
     return {};
   }
 
+  ExtractRun& run_;
   ZipArchive& archive_;
   const std::uint64_t length_;
-  const ExtractRequest& request_;
   const std::optional<std::span<const std::uint8_t>> password_;
-  JobProgress& progress_;
-  ExtractGuard& guard_;
-  DirCache* cache_;
   UnzipPool& pool_;
+  OutputPlacement placement_;
+  DosTimeCache times_;
   std::vector<std::uint8_t> buffer_;
   std::unique_ptr<StepDecoder> inflater_;
   std::uint64_t compressed_sum_ = 0;
-  std::unordered_set<std::string> seen_;
-  std::unordered_map<std::uint32_t, std::optional<std::uint64_t>> times_;
 };
 
 std::uint64_t progress_total(const std::vector<ZipEntry>& entries) {
@@ -298,27 +207,23 @@ ArchiveResult extract_zip_parallel(std::unique_ptr<SeekReader> reader, const Ext
 
   progress.start_stage(progress_total(archive->entries()));
   if (request.destination) {
-    if (auto made = create_folder_with_parents(*request.destination); !made)
+    if (auto made = create_destination(*request.destination); !made)
       return std::unexpected(map_io_error(std::move(made).error()));
   }
 
-  ExtractGuard guard(request.destination, *length);
-  if (!request.selection) BROSK_TRY(guard.check_disk_space(progress.bytes_expected()));
+  ExtractRun run(request, progress, *length);
+  if (!request.selection) BROSK_TRY(run.guard().check_disk_space(progress.bytes_expected()));
 
-  std::optional<DirCache> cache;
-  if (request.destination) cache.emplace(*request.destination);
-  DirCache* cache_ptr = cache ? &*cache : nullptr;
-
-  UnzipPool pool(cache_ptr, request, guard, progress, options.inflate);
+  UnzipPool pool(run, options.inflate);
   pool.start_workers(options.workers.value_or(unzip_worker_count()));
   ArchiveResult result;
   {
-    ZipExtraction extraction(*archive, *length, request, password, progress, guard, cache_ptr, pool, options.inflate);
+    ZipExtraction extraction(run, *archive, *length, password, pool, options.inflate);
     result = extraction.run();
   }
   result = pool.finish(std::move(result));
   // A guard stop explains every error it caused, wherever that error surfaced first.
-  if (!result) result = std::unexpected(guard.with_stop_message(std::move(result).error()));
+  if (!result) result = std::unexpected(run.guard().with_stop_message(std::move(result).error()));
   return result;
 }
 

@@ -9,7 +9,7 @@
 #include <span>
 
 #include "core/io.hpp"
-#include "formats/extract_request.hpp"
+#include "extract/extract_request.hpp"
 #include "progress/job_progress.hpp"
 #include "codecs/inflate.hpp"
 #include "unzip_pool/unzip_pool.hpp"

@@ -43,28 +43,17 @@ std::string damaged_entry_message(std::string_view name) {
 
 std::string worker_fault_message() { return localized("збій потоку розпакування", "extraction thread failed"); }
 
-FileSink::FileSink(File& file, JobProgress& progress) : file_(file), progress_(progress) {
-  buffer_.reserve(unzip_file_buffer);
-}
+FileSink::FileSink(File& file, JobProgress& progress)
+    : out_(WriterRef(file), unzip_file_buffer), progress_(progress) {}
 
 IoResult<void> FileSink::write(std::span<const std::uint8_t> data) {
   BROSK_TRY(progress_.check_cancel());
-  if (buffer_.size() + data.size() > unzip_file_buffer) BROSK_TRY(flush());
-  if (data.size() >= unzip_file_buffer) {
-    BROSK_TRY(write_all(file_, data));
-  } else {
-    buffer_.insert(buffer_.end(), data.begin(), data.end());
-  }
+  BROSK_TRY(write_all(out_, data));
   progress_.add_bytes_done(data.size());
   return {};
 }
 
-IoResult<void> FileSink::flush() {
-  if (buffer_.empty()) return {};
-  auto written = write_all(file_, buffer_);
-  buffer_.clear();
-  return written;
-}
+IoResult<void> FileSink::flush() { return out_.flush(); }
 
 IoResult<void> CountOnlySink::write(std::span<const std::uint8_t> data) {
   BROSK_TRY(progress_.check_cancel());
@@ -151,9 +140,7 @@ ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, std::span<std::uint8_
   return result;
 }
 
-UnzipPool::UnzipPool(DirCache* cache, const ExtractRequest& request, ExtractGuard& guard, JobProgress& progress,
-                     InflateBackend inflate)
-    : cache_(cache), request_(request), guard_(guard), progress_(progress), inflate_(inflate) {}
+UnzipPool::UnzipPool(ExtractRun& run, InflateBackend inflate) : run_(run), inflate_(inflate) {}
 
 UnzipPool::~UnzipPool() {
   if (!finished_) (void)finish(std::unexpected(ArchiveError::cancelled()));

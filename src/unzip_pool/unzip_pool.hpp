@@ -15,11 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "actions/archive_error.hpp"
-#include "formats/dir_cache.hpp"
-#include "formats/entry_output.hpp"
-#include "formats/extract_guard.hpp"
-#include "formats/extract_request.hpp"
+#include "core/buffered_writer.hpp"
+#include "extract/archive_error.hpp"
+#include "extract/dir_cache.hpp"
+#include "extract/entry_output.hpp"
+#include "extract/extract_guard.hpp"
+#include "extract/extract_request.hpp"
+#include "extract/extract_run.hpp"
 #include "platform/file.hpp"
 #include "progress/job_progress.hpp"
 #include "codecs/inflate.hpp"
@@ -31,8 +33,6 @@ inline constexpr std::uint64_t unzip_worker_entry_limit = 16ULL << 20;  // large
 inline constexpr std::uint64_t unzip_queue_budget = 64ULL << 20;        // compressed bytes queued or running
 inline constexpr std::size_t unzip_copy_block = 256 * 1024;
 inline constexpr std::size_t unzip_file_buffer = 1024 * 1024;
-
-using ArchiveResult = std::expected<void, ArchiveError>;
 
 // One per processor, at least 1, at most 16.
 unsigned unzip_worker_count();
@@ -65,14 +65,17 @@ class UnzipSink {
 class FileSink final : public UnzipSink {
  public:
   FileSink(File& file, JobProgress& progress);
+  // What was not flushed is dropped: a sink that goes without its flush belongs to a failed entry.
+  ~FileSink() override { out_.discard(); }
+  FileSink(const FileSink&) = delete;
+  FileSink& operator=(const FileSink&) = delete;
   IoResult<void> write(std::span<const std::uint8_t> data) override;
   // Writes out what is buffered.
   IoResult<void> flush();
 
  private:
-  File& file_;
+  BufferedWriter<WriterRef> out_;
   JobProgress& progress_;
-  std::vector<std::uint8_t> buffer_;
 };
 
 // count_only_sink: a test run writes nothing.
@@ -89,9 +92,8 @@ class CountOnlySink final : public UnzipSink {
 // the calling thread creates it, starts the workers and calls finish() before it goes.
 class UnzipPool {
  public:
-  // cache: nothing in a test run. Borrowed references must outlive the pool.
-  UnzipPool(DirCache* cache, const ExtractRequest& request, ExtractGuard& guard, JobProgress& progress,
-            InflateBackend inflate = default_inflate_backend());
+  // The run (its DirCache, request, guard and progress) is borrowed and must outlive the pool.
+  explicit UnzipPool(ExtractRun& run, InflateBackend inflate = default_inflate_backend());
   UnzipPool(const UnzipPool&) = delete;
   UnzipPool& operator=(const UnzipPool&) = delete;
   // Aborts and joins whatever still runs (finish() was not reached).
@@ -113,10 +115,11 @@ class UnzipPool {
   // error, else success. Calling thread only, once.
   ArchiveResult finish(ArchiveResult loop_result);
 
-  DirCache* dir_cache() const { return cache_; }
-  const ExtractRequest& request() const { return request_; }
-  ExtractGuard& guard() const { return guard_; }
-  JobProgress& progress() const { return progress_; }
+  ExtractRun& run() const { return run_; }
+  DirCache* dir_cache() const { return run_.dir_cache(); }
+  const ExtractRequest& request() const { return run_.request(); }
+  ExtractGuard& guard() const { return run_.guard(); }
+  JobProgress& progress() const { return run_.progress(); }
   InflateBackend inflate_backend() const { return inflate_; }
   bool aborted() const { return abort_.load(std::memory_order_acquire); }
 
@@ -138,10 +141,7 @@ class UnzipPool {
   void worker_loop(std::span<std::uint8_t> buffer, StepDecoder& inflater);
   void drop_queued_jobs();
 
-  DirCache* cache_;
-  const ExtractRequest& request_;
-  ExtractGuard& guard_;
-  JobProgress& progress_;
+  ExtractRun& run_;
   const InflateBackend inflate_;
 
   std::mutex mutex_;

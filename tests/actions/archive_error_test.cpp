@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <string>
 
-#include "actions/archive_error.hpp"
+#include "actions/action_error.hpp"
 #include "locales/language.hpp"
 #include "locales/localized.hpp"
 #include "platform/os_error.hpp"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "actions/extensions.hpp"
+#include "extract/extensions.hpp"
 #include "support/stream_fixtures.hpp"
 
 namespace brosk {

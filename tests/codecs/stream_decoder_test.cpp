@@ -5,7 +5,7 @@
 #include <array>
 #include <memory>
 
-#include "actions/archive_error.hpp"
+#include "extract/archive_error.hpp"
 #include "actions/kind_detection.hpp"
 #include "platform/file.hpp"
 #include "progress/cancelled.hpp"

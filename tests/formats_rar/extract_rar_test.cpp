@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "formats/extract_guard.hpp"
+#include "extract/extract_guard.hpp"
 #include "formats/rar/extract_rar.hpp"
 #include "platform/disk_space.hpp"
 #include "progress/job_progress.hpp"

@@ -3,7 +3,7 @@
 // blocks, passwords, damage, test runs, cancellation, write failures).
 #include <gtest/gtest.h>
 
-#include "formats/extract_guard.hpp"
+#include "extract/extract_guard.hpp"
 #include "formats_sevenzip/sevenzip_test_helpers.hpp"
 #include "platform/file.hpp"
 #include "progress/job_progress.hpp"

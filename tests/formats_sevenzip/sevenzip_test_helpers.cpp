@@ -6,7 +6,7 @@
 #include <atomic>
 #include <random>
 
-#include "formats/extract_guard.hpp"
+#include "extract/extract_guard.hpp"
 #include "platform/file.hpp"
 #include "progress/job_progress.hpp"
 #include "progress/progress_reader.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "actions/archive_kind.hpp"
+#include "extract/archive_kind.hpp"
 #include "actions/kind_detection.hpp"
 #include "support/test_support.hpp"
 

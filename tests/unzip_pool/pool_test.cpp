@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "extract/extract_run.hpp"
 #include "platform/system_info.hpp"
 #include "support/test_support.hpp"
 #include "unzip_test_helpers.hpp"
@@ -50,10 +51,9 @@ std::map<std::string, int> thread_names_and_nice() {
 }
 
 TEST(Workers, NamedAndBelowNormalPriority) {
-  ExtractRequest request;
-  ExtractGuard guard(std::nullopt, 1);
   JobProgress progress;
-  UnzipPool pool(nullptr, request, guard, progress);
+  ExtractRun run(ExtractRequest{}, progress, 1);
+  UnzipPool pool(run);
   pool.start_workers(20);
   ASSERT_EQ(pool.started_workers(), 16u);
   EXPECT_FALSE(pool.runs_inline());
@@ -78,10 +78,9 @@ TEST(Workers, NamedAndBelowNormalPriority) {
 }
 
 TEST(Workers, NoWorkerMeansEveryJobRunsInline) {
-  ExtractRequest request;
-  ExtractGuard guard(std::nullopt, 1);
   JobProgress progress;
-  UnzipPool pool(nullptr, request, guard, progress);
+  ExtractRun run(ExtractRequest{}, progress, 1);
+  UnzipPool pool(run);
   pool.start_workers(0);
   EXPECT_TRUE(pool.runs_inline());
   UnzipJob job;
@@ -96,10 +95,9 @@ TEST(Workers, NoWorkerMeansEveryJobRunsInline) {
 }
 
 TEST(Workers, FirstErrorIsTakenOnceThenCancelledStays) {
-  ExtractRequest request;
-  ExtractGuard guard(std::nullopt, 1);
   JobProgress progress;
-  UnzipPool pool(nullptr, request, guard, progress);
+  ExtractRun run(ExtractRequest{}, progress, 1);
+  UnzipPool pool(run);
   pool.start_workers(2);
   UnzipJob bad;
   bad.name = "bad.txt";
@@ -124,10 +122,9 @@ TEST(Workers, FailureIsReportedNotTheCancelledItCauses) {
   const auto good_data = test::random_bytes(1 << 20, 7);
   const auto good_crc = test::crc32_of(good_data);
   for (int round = 0; round < 300; ++round) {
-    ExtractRequest request;
-    ExtractGuard guard(std::nullopt, 1ULL << 40);
     JobProgress progress;
-    UnzipPool pool(nullptr, request, guard, progress);
+    ExtractRun run(ExtractRequest{}, progress, 1ULL << 40);
+    UnzipPool pool(run);
     pool.start_workers(16);
     ArchiveResult result;
     for (int i = 0; i < 32 && result; ++i) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/extract_request.hpp"
+#include "extract/extract_request.hpp"
 #include "progress/job_progress.hpp"
 #include "support/zip_builder.hpp"
 #include "unzip_pool/extract_zip.hpp"

@@ -5,7 +5,7 @@
 
 #include "core/file_time.hpp"
 #include "core/utf8.hpp"
-#include "formats/dos_time.hpp"
+#include "extract/dos_time.hpp"
 
 namespace brosk::arj {
 

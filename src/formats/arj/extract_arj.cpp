@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "formats/arj/arj_reader.hpp"
-#include "formats/entry_output.hpp"
-#include "formats/safe_path.hpp"
+#include "extract/entry_output.hpp"
+#include "extract/safe_path.hpp"
 
 namespace brosk {
 

@@ -4,11 +4,11 @@
 
 #include <expected>
 
-#include "actions/archive_error.hpp"
+#include "extract/archive_error.hpp"
 #include "core/io.hpp"
 #include "progress/job_progress.hpp"
-#include "formats/extract_guard.hpp"
-#include "formats/extract_request.hpp"
+#include "extract/extract_guard.hpp"
+#include "extract/extract_request.hpp"
 
 namespace brosk {
 

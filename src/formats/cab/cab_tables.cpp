@@ -8,7 +8,7 @@
 
 #include "core/bytes.hpp"
 #include "core/utf8.hpp"
-#include "formats/dos_time.hpp"
+#include "extract/dos_time.hpp"
 #include "platform/code_page.hpp"
 
 namespace brosk::cab {

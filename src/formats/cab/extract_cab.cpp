@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "formats/cab/cab_reader.hpp"
-#include "formats/entry_output.hpp"
-#include "formats/safe_path.hpp"
+#include "extract/entry_output.hpp"
+#include "extract/safe_path.hpp"
 
 namespace brosk {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "core/utf8.hpp"
-#include "formats/dir_cache.hpp"
-#include "formats/entry_output.hpp"
+#include "extract/dir_cache.hpp"
+#include "extract/entry_output.hpp"
 #include "formats/rar/rar_writers.hpp"
-#include "formats/rar_watcher.hpp"
-#include "formats/safe_path.hpp"
+#include "extract/rar_watcher.hpp"
+#include "extract/safe_path.hpp"
 #include "platform/zone_identifier.hpp"
 
 namespace brosk {

@@ -8,10 +8,10 @@
 #include <optional>
 #include <span>
 
-#include "actions/archive_error.hpp"
+#include "extract/archive_error.hpp"
 #include "core/io.hpp"
-#include "formats/extract_guard.hpp"
-#include "formats/extract_request.hpp"
+#include "extract/extract_guard.hpp"
+#include "extract/extract_request.hpp"
 #include "formats/rar/rar_reader.hpp"
 #include "progress/job_progress.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/io.hpp"
-#include "formats/cancel_token.hpp"
+#include "extract/cancel_token.hpp"
 #include "formats/rar/rar3_filters.hpp"
 #include "formats/rar/rar_error.hpp"
 #include "formats/rar/rar_huffman.hpp"

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "core/wipe.hpp"
-#include "formats/cancel_token.hpp"
+#include "extract/cancel_token.hpp"
 #include "formats/rar/rar_error.hpp"
 
 namespace brosk::rar {

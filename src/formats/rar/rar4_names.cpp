@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/utf8.hpp"
-#include "formats/oem_text.hpp"
+#include "extract/oem_text.hpp"
 #include "formats/rar/rar4_archive.hpp"
 #include "platform/utf16.hpp"
 

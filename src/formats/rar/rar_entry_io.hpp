@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "core/io.hpp"
-#include "formats/cancel_token.hpp"
+#include "extract/cancel_token.hpp"
 #include "formats/rar/blake2sp.hpp"
 #include "formats/rar/rar_error.hpp"
 #include "formats/rar/rar_reader.hpp"

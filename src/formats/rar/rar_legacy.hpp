@@ -9,7 +9,7 @@
 
 #include "core/io.hpp"
 #include "core/wipe.hpp"
-#include "formats/cancel_token.hpp"
+#include "extract/cancel_token.hpp"
 #include "formats/rar/rar_error.hpp"
 
 namespace brosk::rar {

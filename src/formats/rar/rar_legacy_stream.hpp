@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/io.hpp"
-#include "formats/cancel_token.hpp"
+#include "extract/cancel_token.hpp"
 #include "formats/rar/rar_error.hpp"
 #include "formats/rar/rar_window.hpp"
 

@@ -12,7 +12,7 @@
 
 #include "core/io.hpp"
 #include "core/wipe.hpp"
-#include "formats/cancel_token.hpp"
+#include "extract/cancel_token.hpp"
 #include "formats/rar/rar_error.hpp"
 #include "formats/rar/rar_source.hpp"
 

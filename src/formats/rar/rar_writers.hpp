@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/buffered_writer.hpp"
 #include "core/io.hpp"
 #include "platform/file.hpp"
 
@@ -29,9 +30,8 @@ class CountingFileWriter final : public Writer {
   IoResult<void> flush() override;
 
  private:
-  File file_;
+  BufferedWriter<File> out_;
   WrittenCounter counter_;
-  std::vector<std::uint8_t> buffer_;
 };
 
 // Discards the bytes and counts them (a test run decodes every entry into one).

@@ -8,11 +8,11 @@
 #include <span>
 #include <string>
 
-#include "actions/archive_error.hpp"
+#include "extract/archive_error.hpp"
 #include "core/io.hpp"
-#include "formats/entry_output.hpp"
-#include "formats/extract_guard.hpp"
-#include "formats/extract_request.hpp"
+#include "extract/entry_output.hpp"
+#include "extract/extract_guard.hpp"
+#include "extract/extract_request.hpp"
 #include "formats/sevenzip/sevenzip_archive.hpp"
 #include "progress/job_progress.hpp"
 

@@ -1,4 +1,4 @@
-#include "formats/dos_time.hpp"
+#include "extract/dos_time.hpp"
 
 namespace brosk {
 
@@ -15,6 +15,12 @@ SystemTime dos_date_time(std::uint16_t date, std::uint16_t time) {
 
 std::optional<std::uint64_t> dos_local_time(std::uint16_t date, std::uint16_t time) {
   return local_systemtime_to_utc(dos_date_time(date, time));
+}
+
+std::optional<std::uint64_t> DosTimeCache::local_time(std::uint16_t date, std::uint16_t time) {
+  const std::uint32_t key = (std::uint32_t{date} << 16) | time;
+  if (auto found = times_.find(key); found != times_.end()) return found->second;
+  return times_.emplace(key, dos_local_time(date, time)).first->second;
 }
 
 }  // namespace brosk

@@ -7,8 +7,8 @@
 #include <set>
 #include <thread>
 
-#include "formats/dir_cache.hpp"
-#include "formats/safe_path.hpp"
+#include "extract/dir_cache.hpp"
+#include "extract/safe_path.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {

@@ -12,8 +12,8 @@
 #include "progress/job_progress.hpp"
 #include "progress/progress_reader.hpp"
 #include "support/test_support.hpp"
-#include "volumes/free_name.hpp"
-#include "volumes/temp_dir.hpp"
+#include "extract/free_name.hpp"
+#include "extract/temp_dir.hpp"
 
 namespace brosk {
 namespace {

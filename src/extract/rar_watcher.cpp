@@ -1,4 +1,4 @@
-#include "formats/rar_watcher.hpp"
+#include "extract/rar_watcher.hpp"
 
 #include <system_error>
 

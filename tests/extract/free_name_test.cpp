@@ -8,7 +8,7 @@
 #include "locales/language.hpp"
 #include "platform/fs.hpp"
 #include "support/test_support.hpp"
-#include "volumes/free_name.hpp"
+#include "extract/free_name.hpp"
 
 namespace brosk {
 namespace {

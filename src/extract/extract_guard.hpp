@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "actions/archive_error.hpp"
+#include "extract/archive_error.hpp"
 #include "core/result.hpp"
 
 namespace brosk {

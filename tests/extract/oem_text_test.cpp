@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "formats/oem_text.hpp"
+#include "extract/oem_text.hpp"
 
 namespace brosk {
 namespace {

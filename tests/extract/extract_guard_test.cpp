@@ -4,7 +4,7 @@
 #include <random>
 #include <thread>
 
-#include "formats/extract_guard.hpp"
+#include "extract/extract_guard.hpp"
 #include "locales/language.hpp"
 #include "platform/disk_space.hpp"
 #include "support/test_support.hpp"

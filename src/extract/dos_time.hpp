@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/local_time.hpp"
 
@@ -15,5 +16,16 @@ SystemTime dos_date_time(std::uint16_t date, std::uint16_t time);
 // The DOS date and time as a local time of the process time zone, as a UTC file time: nothing for a
 // date or time that does not exist or lies before 1970.
 std::optional<std::uint64_t> dos_local_time(std::uint16_t date, std::uint16_t time);
+
+// dos_local_time with each distinct date and time converted once: entries packed together share their
+// times, and the local-time conversion asks the C library to look at the time-zone file each time. One
+// per run, on one thread.
+class DosTimeCache {
+ public:
+  std::optional<std::uint64_t> local_time(std::uint16_t date, std::uint16_t time);
+
+ private:
+  std::unordered_map<std::uint32_t, std::optional<std::uint64_t>> times_;
+};
 
 }  // namespace brosk

@@ -1,4 +1,4 @@
-#include "formats/extract_guard.hpp"
+#include "extract/extract_guard.hpp"
 
 #include <algorithm>
 

@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "core/file_time.hpp"
-#include "formats/entry_output.hpp"
-#include "formats/extract_guard.hpp"
+#include "extract/entry_output.hpp"
+#include "extract/extract_guard.hpp"
 #include "locales/language.hpp"
 #include "platform/disk_space.hpp"
 #include "platform/zone_identifier.hpp"

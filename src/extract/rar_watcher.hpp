@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "core/result.hpp"
-#include "formats/cancel_token.hpp"
-#include "formats/extract_guard.hpp"
+#include "extract/cancel_token.hpp"
+#include "extract/extract_guard.hpp"
 #include "progress/job_progress.hpp"
 
 namespace brosk {

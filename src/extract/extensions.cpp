@@ -1,4 +1,4 @@
-#include "actions/extensions.hpp"
+#include "extract/extensions.hpp"
 
 #include <algorithm>
 

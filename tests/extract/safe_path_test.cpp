@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "formats/safe_path.hpp"
+#include "extract/safe_path.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {

@@ -1,4 +1,4 @@
-#include "formats/cancel_token.hpp"
+#include "extract/cancel_token.hpp"
 
 namespace brosk {
 

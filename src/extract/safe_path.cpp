@@ -1,4 +1,4 @@
-#include "formats/safe_path.hpp"
+#include "extract/safe_path.hpp"
 
 #include <array>
 

@@ -1,7 +1,8 @@
-#include "formats/entry_output.hpp"
+#include "extract/entry_output.hpp"
 
-#include "formats/extract_guard.hpp"
-#include "formats/safe_path.hpp"
+#include "core/buffered_writer.hpp"
+#include "extract/extract_guard.hpp"
+#include "extract/safe_path.hpp"
 #include "platform/file_times.hpp"
 #include "platform/fs.hpp"
 #include "platform/zone_identifier.hpp"
@@ -12,44 +13,28 @@ namespace {
 
 constexpr int max_create_attempts = 100;
 
-// Collects writes into one large buffer before they reach the file.
-class FileBuffer {
- public:
-  explicit FileBuffer(File& file) : file_(file) { buffer_.reserve(entry_file_buffer); }
-
-  IoResult<void> write(std::span<const std::uint8_t> data) {
-    if (buffer_.size() + data.size() > entry_file_buffer) BROSK_TRY(flush());
-    if (data.size() >= entry_file_buffer) return write_all(file_, data);
-    buffer_.insert(buffer_.end(), data.begin(), data.end());
-    return {};
-  }
-
-  IoResult<void> flush() {
-    if (buffer_.empty()) return {};
-    auto written = write_all(file_, buffer_);
-    buffer_.clear();
-    return written;
-  }
-
- private:
-  File& file_;
-  std::vector<std::uint8_t> buffer_;
-};
-
-// The copy loop of a file that exists on disk; the caller deletes the file when it fails.
-IoResult<void> copy_into(File& file, Reader& source, std::span<std::uint8_t> buffer, ExtractGuard* guard,
-                         const JobProgress& progress, std::optional<std::uint64_t> modified) {
-  FileBuffer out(file);
+// The copy loop into the output's buffer.
+IoResult<void> copy_loop(BufferedWriter<WriterRef>& out, Reader& source, std::span<std::uint8_t> buffer,
+                         ExtractGuard* guard, const JobProgress& progress) {
   BROSK_TRY(progress.check_cancel());
   for (;;) {
     auto n = source.read(buffer);
     if (!n) return std::unexpected(std::move(n).error());
-    if (*n == 0) break;
+    if (*n == 0) return out.flush();
     if (guard != nullptr) BROSK_TRY(guard->add_written(*n));
-    BROSK_TRY(out.write(buffer.first(*n)));
+    BROSK_TRY(write_all(out, buffer.first(*n)));
     BROSK_TRY(progress.check_cancel());
   }
-  BROSK_TRY(out.flush());
+}
+
+// The copy of a file that exists on disk; the caller deletes the file when it fails.
+IoResult<void> copy_into(File& file, Reader& source, std::span<std::uint8_t> buffer, ExtractGuard* guard,
+                         const JobProgress& progress, std::optional<std::uint64_t> modified) {
+  BufferedWriter<WriterRef> out(WriterRef(file), entry_file_buffer);
+  if (auto copied = copy_loop(out, source, buffer, guard, progress); !copied) {
+    out.discard();  // the file is deleted: nothing more goes to the disk
+    return copied;
+  }
   if (modified) (void)set_file_modified_time(file, *modified);
   // A close that reports a deferred write error means the data did not all arrive.
   return file.close();
@@ -104,8 +89,11 @@ std::expected<std::optional<EntryFile>, ArchiveError> create_entry_output(
 
 EntryOutput::EntryOutput(const ExtractRequest& request, JobProgress& progress)
     : request_(request), progress_(progress), buffer_(entry_copy_block, 0) {
-  if (request.destination) cache_.emplace(*request.destination);
+  if (request.destination) cache_ = &own_cache_.emplace(*request.destination);
 }
+
+EntryOutput::EntryOutput(ExtractRun& run)
+    : request_(run.request()), progress_(run.progress()), cache_(run.dir_cache()), buffer_(entry_copy_block, 0) {}
 
 IoResult<void> create_entry_dir(EntryOutput& output, std::string_view name) {
   const auto rel = selected_safe_path(output, name);

@@ -1,4 +1,4 @@
-#include "volumes/temp_dir.hpp"
+#include "extract/temp_dir.hpp"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/fs.hpp"
-#include "volumes/free_name.hpp"
+#include "extract/free_name.hpp"
 
 namespace brosk {
 namespace {

@@ -1,4 +1,4 @@
-#include "formats/dir_cache.hpp"
+#include "extract/dir_cache.hpp"
 
 #include <array>
 #include <bit>
@@ -6,7 +6,7 @@
 
 #include "platform/fs.hpp"
 #include "platform/random.hpp"
-#include "volumes/free_name.hpp"
+#include "extract/free_name.hpp"
 
 namespace brosk {
 namespace {

@@ -1,14 +1,13 @@
-#include "volumes/free_name.hpp"
+#include "extract/free_name.hpp"
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <array>
 #include <optional>
 
+#include "core/utf8.hpp"
+#include "extract/extensions.hpp"
 #include "locales/localized.hpp"
 #include "platform/fs.hpp"
-#include "core/utf8.hpp"
 
 namespace brosk {
 namespace {
@@ -16,25 +15,6 @@ namespace {
 constexpr int max_move_attempts = 10;
 
 bool is_taken(const std::filesystem::path& path) { return symlink_metadata(path).has_value(); }
-
-// The text after the last dot in lower case; nothing without a dot, when the only dot comes first, for
-// "..", and for text that is not UTF-8.
-std::optional<std::string> lower_extension(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || name == ".." || !is_valid_utf8(name)) return std::nullopt;
-  std::string ext(name.substr(dot + 1));
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return ext;
-}
-
-template <std::size_t N>
-bool is_one_of(const std::string& ext, const std::array<std::string_view, N>& list) {
-  return std::find(list.begin(), list.end(), ext) != list.end();
-}
-
-constexpr std::array<std::string_view, 7> tar_shorthands = {"tgz", "tbz", "tbz2", "txz", "tlz", "tzst", "tlz4"};
-constexpr std::array<std::string_view, 7> stream_extensions = {"gz", "bz2", "xz", "lzma", "lz", "zst", "lz4"};
 
 }  // namespace
 
@@ -78,10 +58,13 @@ IoResult<std::filesystem::path> move_to_free_name(const std::filesystem::path& s
 }
 
 std::string archive_stem(std::string_view file_name) {
+  // A name that is not UTF-8 is kept whole: its "extension" may be half of a broken character.
+  if (!is_valid_utf8(file_name)) return std::string(file_name);
   const auto ext = lower_extension(file_name);
   if (!ext) return std::string(file_name);
   std::string_view shortened = file_name.substr(0, file_name.rfind('.'));
-  if (!is_one_of(*ext, tar_shorthands) && is_one_of(*ext, stream_extensions) && lower_extension(shortened) == "tar") {
+  if (!is_one_of(*ext, compressed_tar_extensions) && is_one_of(*ext, single_stream_extensions) &&
+      lower_extension(shortened) == "tar") {
     shortened.remove_suffix(4);
   }
   return std::string(shortened);

@@ -1,4 +1,4 @@
-#include "formats/oem_text.hpp"
+#include "extract/oem_text.hpp"
 
 #include "core/utf8.hpp"
 #include "platform/code_page.hpp"

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <thread>
 
-#include "formats/cancel_token.hpp"
-#include "formats/rar_watcher.hpp"
+#include "extract/cancel_token.hpp"
+#include "extract/rar_watcher.hpp"
 #include "locales/language.hpp"
 
 namespace brosk {

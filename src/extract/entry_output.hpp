@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "actions/archive_error.hpp"
+#include "extract/archive_error.hpp"
 #include "core/io.hpp"
-#include "formats/dir_cache.hpp"
-#include "formats/extract_request.hpp"
+#include "extract/dir_cache.hpp"
+#include "extract/extract_request.hpp"
+#include "extract/extract_run.hpp"
 #include "platform/file.hpp"
 #include "progress/job_progress.hpp"
 
@@ -45,19 +46,23 @@ std::expected<std::optional<EntryFile>, ArchiveError> create_entry_output(
 // 256 KiB copy buffer for every entry. Not safe for concurrent use.
 class EntryOutput {
  public:
+  // Its own DirCache; the guard is the one request.guard points to, if any.
   EntryOutput(const ExtractRequest& request, JobProgress& progress);
+  // The run's request (with the run's guard), progress and DirCache, which must outlive the output.
+  explicit EntryOutput(ExtractRun& run);
   EntryOutput(const EntryOutput&) = delete;
   EntryOutput& operator=(const EntryOutput&) = delete;
 
   const ExtractRequest& request() const { return request_; }
   JobProgress& progress() { return progress_; }
-  DirCache* dir_cache() { return cache_ ? &*cache_ : nullptr; }
+  DirCache* dir_cache() { return cache_; }
   std::span<std::uint8_t> buffer() { return buffer_; }
 
  private:
   const ExtractRequest& request_;
   JobProgress& progress_;
-  std::optional<DirCache> cache_;
+  std::optional<DirCache> own_cache_;
+  DirCache* cache_ = nullptr;
   std::vector<std::uint8_t> buffer_;
 };
 

@@ -1,4 +1,4 @@
-#include "actions/archive_error.hpp"
+#include "extract/archive_error.hpp"
 
 #include "locales/localized.hpp"
 #include "progress/cancelled.hpp"
@@ -10,13 +10,13 @@ const std::string empty_text;
 
 std::string labelled(const char* label, const std::string& detail) { return std::string(label) + ": " + detail; }
 
+}  // namespace
+
 std::string io_error_text(const IoError& error) {
   return labelled(localized("помилка вводу-виводу", "I/O error"), error.message());
 }
 
 const char* cancelled_text() { return localized("скасовано", "cancelled"); }
-
-}  // namespace
 
 ArchiveError ArchiveError::io(IoError error) { return ArchiveError(Kind::Io, std::move(error)); }
 ArchiveError ArchiveError::zip(ZipError error) { return ArchiveError(Kind::Zip, std::move(error)); }
@@ -30,36 +30,9 @@ const std::string& ArchiveError::text() const {
   return text != nullptr ? *text : empty_text;
 }
 
-ActionError ActionError::password_required() { return ActionError(Kind::PasswordRequired, {}); }
-ActionError ActionError::wrong_password() { return ActionError(Kind::WrongPassword, {}); }
-ActionError ActionError::cancelled() { return ActionError(Kind::Cancelled, {}); }
-ActionError ActionError::archive(ArchiveError error) { return ActionError(Kind::Archive, std::move(error)); }
-ActionError ActionError::klna(KlnaError error) { return ActionError(Kind::Klna, std::move(error)); }
-ActionError ActionError::io(IoError error) { return ActionError(Kind::Io, std::move(error)); }
-ActionError ActionError::message(std::string text) { return ActionError(Kind::Message, std::move(text)); }
-
-const std::string& ActionError::text() const {
-  const std::string* text = std::get_if<std::string>(&value_);
-  return text != nullptr ? *text : empty_text;
-}
-
 ArchiveError map_io_error(IoError error) {
   if (is_cancelled(error)) return ArchiveError::cancelled();
   return ArchiveError::io(std::move(error));
-}
-
-ActionError action_error_from_io(IoError error) {
-  if (is_cancelled(error)) return ActionError::cancelled();
-  return ActionError::io(std::move(error));
-}
-
-ActionError action_error_from_archive(ArchiveError error) {
-  switch (error.kind()) {
-    case ArchiveError::Kind::PasswordRequired: return ActionError::password_required();
-    case ArchiveError::Kind::WrongPassword: return ActionError::wrong_password();
-    case ArchiveError::Kind::Cancelled: return ActionError::cancelled();
-    default: return ActionError::archive(std::move(error));
-  }
 }
 
 std::string display_archive_error(const ArchiveError& error) {
@@ -71,20 +44,6 @@ std::string display_archive_error(const ArchiveError& error) {
     case ArchiveError::Kind::WrongPassword: return localized("неправильний пароль", "wrong password");
     case ArchiveError::Kind::Cancelled: return cancelled_text();
     case ArchiveError::Kind::Message: return error.text();
-  }
-  return {};
-}
-
-std::string display_action_error(const ActionError& error) {
-  switch (error.kind()) {
-    case ActionError::Kind::PasswordRequired: return localized("потрібен пароль", "password required");
-    case ActionError::Kind::WrongPassword:
-      return localized("неправильний пароль або пошкоджений файл", "wrong password or damaged file");
-    case ActionError::Kind::Cancelled: return cancelled_text();
-    case ActionError::Kind::Archive: return display_archive_error(*error.archive_error());
-    case ActionError::Kind::Klna: return display_klna_error(*error.klna_error());
-    case ActionError::Kind::Io: return io_error_text(*error.io_error());
-    case ActionError::Kind::Message: return error.text();
   }
   return {};
 }
