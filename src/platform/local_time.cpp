@@ -43,6 +43,20 @@ std::optional<std::uint64_t> local_systemtime_to_utc(const SystemTime& local) {
          std::uint64_t{local.milliseconds} * 10'000;
 }
 
+std::optional<std::uint64_t> utc_systemtime_to_file_time(const SystemTime& utc) {
+  if (!is_valid(utc)) return std::nullopt;
+  std::tm tm{};
+  tm.tm_year = utc.year - 1900;
+  tm.tm_mon = utc.month - 1;
+  tm.tm_mday = utc.day;
+  tm.tm_hour = utc.hour;
+  tm.tm_min = utc.minute;
+  tm.tm_sec = utc.second;
+  const std::int64_t seconds = timegm(&tm);
+  return static_cast<std::uint64_t>(seconds + seconds_1601_to_1970) * ticks_per_second +
+         std::uint64_t{utc.milliseconds} * 10'000;
+}
+
 std::optional<SystemTime> file_time_to_local_systemtime(std::uint64_t file_time) {
   if (file_time > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
   const std::time_t seconds = static_cast<std::time_t>(unix_seconds_from_file_time(file_time));

@@ -24,6 +24,10 @@ struct SystemTime {
 // 1601-30827, and for any time before 1970-01-01 00:00 UTC. Safe for concurrent use.
 std::optional<std::uint64_t> local_systemtime_to_utc(const SystemTime& local);
 
+// A calendar time taken as UTC, whatever the process time zone, as a file time. Nothing for an impossible
+// date or time and for a year outside 1601-30827. Pure.
+std::optional<std::uint64_t> utc_systemtime_to_file_time(const SystemTime& utc);
+
 // A UTC file time as the local time of the process time zone. Nothing when the value lies outside the
 // calendar's range. Safe for concurrent use.
 std::optional<SystemTime> file_time_to_local_systemtime(std::uint64_t file_time);

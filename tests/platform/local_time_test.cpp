@@ -80,6 +80,16 @@ TEST(LocalTime, DaylightSavingFollowsTheRulesOfTheDate) {
   EXPECT_EQ(local_systemtime_to_utc(at(1970, 1, 1, 2)), unix_epoch_ticks);
 }
 
+TEST(LocalTime, UtcCalendarTimesIgnoreTheZone) {
+  ScopedTimeZone kyiv("EET-2EEST,M3.5.0/3,M10.5.0/4");
+  EXPECT_EQ(utc_systemtime_to_file_time(at(2021, 6, 1, 12)), ticks(1622548800));
+  EXPECT_EQ(utc_systemtime_to_file_time(at(1970, 1, 1)), unix_epoch_ticks);
+  EXPECT_EQ(utc_systemtime_to_file_time(at(1601, 1, 1)), 0u) << "no 1970 floor for UTC times";
+  EXPECT_EQ(utc_systemtime_to_file_time(at(2020, 2, 29, 23, 59, 59, 999)), ticks(1583020799) + 9990000);
+  for (const SystemTime& t : {at(2021, 0, 1), at(2021, 2, 29), at(2021, 6, 1, 25), at(2021, 6, 1, 1, 1, 62)})
+    EXPECT_EQ(utc_systemtime_to_file_time(t), std::nullopt);
+}
+
 TEST(LocalTime, FileTimeBackToLocalCalendar) {
   ScopedTimeZone kyiv("EET-2EEST,M3.5.0/3,M10.5.0/4");
   const auto t = file_time_to_local_systemtime(ticks(1626339600) + 1230000);
