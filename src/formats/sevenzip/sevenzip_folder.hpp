@@ -14,6 +14,8 @@
 
 namespace brosk::sevenzip {
 
+struct AesParams;
+
 struct DecodeLimits {
   std::uint64_t dictionary;    // LZMA and LZMA2 dictionaries
   std::uint64_t model_memory;  // PPMd models
@@ -26,7 +28,7 @@ class FolderKeys {
   explicit FolderKeys(SecureBuffer password_utf16le) : password_(std::move(password_utf16le)) {}
   bool has_password() const { return !password_.empty(); }
   // The key for these properties, derived on first use.
-  std::span<const std::uint8_t> key_for(const struct AesParams& params);
+  std::span<const std::uint8_t> key_for(const AesParams& params);
 
  private:
   struct Derived {
