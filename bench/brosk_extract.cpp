@@ -1,6 +1,5 @@
-// A headless extraction driver for benchmarks and tests: extracts one archive the way the extraction
-// job does (kind detection, a temporary folder beside the archive, extraction, the move to a free name,
-// the Mark of the Web) and prints the result. Not a user feature.
+// A headless extraction driver for benchmarks, tests and scripts/extract: extracts one archive through
+// extract_archive (the extraction job's own steps) and prints the result.
 //
 //   bench_brosk_extract [--password TEXT] [--test] [--threads N] [--inflate zlib|isal] ARCHIVE
 //
@@ -9,27 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <variant>
-#include <vector>
 
 #include <fmt/format.h>
 
-#include "extract/archive_error.hpp"
-#include "actions/kind_detection.hpp"
+#include "actions/extract_archive.hpp"
 #include "progress/job_progress.hpp"
-#include "extract/extract_request.hpp"
-#include "locales/localized.hpp"
-#include "platform/dir_listing.hpp"
-#include "platform/fs.hpp"
-#include "platform/zone_identifier.hpp"
-#include "unzip_pool/extract_zip.hpp"
-#include "volumes/archive_reader.hpp"
-#include "extract/free_name.hpp"
-#include "extract/temp_dir.hpp"
-#include "volumes/volume_set.hpp"
 
 namespace {
 
@@ -86,90 +72,31 @@ std::optional<Options> parse(int argc, char** argv) {
   return o;
 }
 
-int fail(const std::string& text, int code = 1) {
-  fmt::print(stderr, "failed: {}\n", text);
+int fail(const ActionError& error) {
+  int code = 1;
+  if (error.kind() == ActionError::Kind::PasswordRequired || error.kind() == ActionError::Kind::WrongPassword) code = 2;
+  if (error.kind() == ActionError::Kind::Cancelled) code = 3;
+  fmt::print(stderr, "failed: {}\n", display_action_error(error));
   return code;
 }
 
-int fail(const ArchiveError& error) {
-  int code = 1;
-  if (error.kind() == ArchiveError::Kind::PasswordRequired || error.kind() == ArchiveError::Kind::WrongPassword) code = 2;
-  if (error.kind() == ArchiveError::Kind::Cancelled) code = 3;
-  return fail(display_archive_error(error), code);
-}
-
 int run(const Options& o) {
-  auto meta = file_metadata(o.archive);
-  if (!meta || meta->type == FileType::Directory)
-    return fail(fmt::format("{}: {}", localized("файл не існує", "file does not exist"), o.archive.string()));
-
-  fs::path archive_path = o.archive;
-  std::optional<std::vector<fs::path>> volumes;
-  VolumeSet set = find_volumes(o.archive);
-  if (auto* missing = std::get_if<VolumeSetMissing>(&set)) return fail(missing_volume_message(*missing));
-  if (auto* numbered = std::get_if<VolumeSetNumbered>(&set)) {
-    archive_path = numbered->archive;
-    volumes = numbered->volumes;
-  }
-  const fs::path first_file = volumes ? volumes->front() : archive_path;
-
-  const DetectedKind kind = kind_of_path(o.archive);
-  if (kind.archive != ArchiveKind::Zip)
-    return fail(localized("невідомий формат архіву (підтримуються ZIP, .klna, 7z, RAR, TAR, gz, bz2, xz, zst, lz4, "
-                          "CAB, LZH, ISO, ARJ)",
-                          "unknown archive format (supported: ZIP, .klna, 7z, RAR, TAR, gz, bz2, xz, zst, lz4, CAB, "
-                          "LZH, ISO, ARJ)"));
-
-  auto reader = open_archive_reader(archive_path, volumes);
-  if (!reader) return fail(display_archive_error(map_io_error(std::move(reader).error())));
-
   JobProgress progress;
-  progress.set_phase(Phase::Extracting);
-  UnzipOptions options;
-  options.workers = o.threads;
-  options.inflate = o.inflate;
-  std::optional<std::vector<std::uint8_t>> password_bytes;
-  if (o.password) password_bytes.emplace(o.password->begin(), o.password->end());
+  ExtractTuning tuning;
+  tuning.zip.workers = o.threads;
+  tuning.zip.inflate = o.inflate;
   std::optional<std::span<const std::uint8_t>> password;
-  if (password_bytes) password = std::span<const std::uint8_t>(*password_bytes);
+  if (o.password) password = std::span(reinterpret_cast<const std::uint8_t*>(o.password->data()), o.password->size());
 
   if (o.test) {
-    ExtractRequest request;
-    auto result = extract_zip_parallel(std::move(*reader), request, password, progress, options);
-    if (!result) return fail(result.error());
-    fmt::print("tested: {} ({} bytes)\n", o.archive.string(), progress.bytes_done());
+    auto tested = test_archive(o.archive, password, progress, tuning);
+    if (!tested) return fail(tested.error());
+    fmt::print("tested: {} ({} bytes)\n", o.archive.string(), *tested);
     return 0;
   }
-
-  fs::path folder = archive_path.parent_path();
-  if (folder.empty()) folder = ".";
-  auto temp = create_temp_dir_in(folder);
-  if (!temp) return fail(display_archive_error(map_io_error(std::move(temp).error())));
-  TempDirGuard guard = std::move(*temp);
-
-  ExtractRequest request;
-  request.destination = guard.path();
-  request.zone = read_zone_identifier(first_file);
-  auto result = extract_zip_parallel(std::move(*reader), request, password, progress, options);
-  if (!result) return fail(result.error());
-  const std::uint64_t size = progress.bytes_done();
-
-  auto entries = list_directory(guard.path());
-  if (!entries) return fail(display_archive_error(map_io_error(std::move(entries).error())));
-  if (entries->empty()) return fail(localized("архів порожній", "the archive is empty"));
-  IoResult<fs::path> moved = fs::path();
-  if (entries->size() == 1) {
-    const DirEntry& only = entries->front();
-    moved = move_to_free_name(guard.path() / only.name, folder, only.name, only.type == DirEntryType::Directory);
-    remove_temp_dir(guard);
-  } else {
-    std::string stem = archive_stem(archive_path.filename().string());
-    if (stem.empty()) stem = localized("Архів", "Archive");
-    moved = move_to_free_name(guard.path(), folder, stem, true);
-    if (moved) (void)dismiss_temp_dir_guard(guard);
-  }
-  if (!moved) return fail(display_archive_error(map_io_error(std::move(moved).error())));
-  fmt::print("extracted: {} ({} bytes)\n", moved->string(), size);
+  auto extracted = extract_archive(o.archive, password, progress, tuning);
+  if (!extracted) return fail(extracted.error());
+  fmt::print("extracted: {} ({} bytes)\n", extracted->destination.string(), extracted->size);
   return 0;
 }
 

@@ -515,6 +515,8 @@ constexpr TranslationRow rows[] = {
      "Dateien können nur zu einem ZIP- oder .klna-Archiv hinzugefügt werden (nicht zu einem mehrteiligen Archiv)"},
     {"nothing was extracted",
      "es wurde nichts entpackt"},
+    {"{0}: not supported yet",
+     "{0}: noch nicht unterstützt"},
 };
 
 }  // namespace

@@ -515,6 +515,8 @@ constexpr TranslationRow rows[] = {
      "solo se pueden añadir archivos a un archivo ZIP o .klna (no a un conjunto de volúmenes)"},
     {"nothing was extracted",
      "no se ha extraído nada"},
+    {"{0}: not supported yet",
+     "{0}: aún no se admite"},
 };
 
 }  // namespace

@@ -515,6 +515,8 @@ constexpr TranslationRow rows[] = {
      "les fichiers ne peuvent être ajoutés qu'à une archive ZIP ou .klna (pas à un ensemble de volumes)"},
     {"nothing was extracted",
      "rien n'a été extrait"},
+    {"{0}: not supported yet",
+     "{0} : pas encore pris en charge"},
 };
 
 }  // namespace

@@ -515,6 +515,8 @@ constexpr TranslationRow rows[] = {
      "i file possono essere aggiunti solo a un archivio ZIP o .klna (non a un insieme di volumi)"},
     {"nothing was extracted",
      "non è stato estratto nulla"},
+    {"{0}: not supported yet",
+     "{0}: non ancora supportato"},
 };
 
 }  // namespace

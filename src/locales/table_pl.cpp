@@ -515,6 +515,8 @@ constexpr TranslationRow rows[] = {
      "pliki można dodawać tylko do archiwum ZIP lub .klna (nie do zestawu woluminów)"},
     {"nothing was extracted",
      "nic nie zostało wypakowane"},
+    {"{0}: not supported yet",
+     "{0}: jeszcze nie jest obsługiwany"},
 };
 
 }  // namespace

@@ -21,4 +21,8 @@ IoResult<std::unique_ptr<SeekReader>> open_archive_reader(
   return std::make_unique<BufferedReader>(std::move(inner));
 }
 
+IoResult<std::unique_ptr<SeekReader>> open_archive_reader(const ArchiveSource& source) {
+  return open_archive_reader(source.archive, source.volumes);
+}
+
 }  // namespace brosk
