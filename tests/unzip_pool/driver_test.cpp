@@ -77,6 +77,42 @@ TEST(Driver, FailuresAndTestRunsLeaveNothingBesideTheArchive) {
   }
 }
 
+TEST(Driver, MessagesSayWhatIsWrongAndHelpIsNotAFailure) {
+  test::TempDir dir;
+  fs::create_directory(dir / "folder.zip");
+  test::write_file(dir / "empty.zip", std::string_view(""));
+  test::write_file(dir / "x.7z", std::vector<std::uint8_t>{0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C, 0, 4, 9, 9, 9, 9});
+  test::write_file(dir / "a.zip", test::build_zip({test::stored_entry("a.txt", test::random_bytes(10, 5))}));
+  const std::string folder = (dir / "folder.zip").string(), empty = (dir / "empty.zip").string(),
+                    seven = (dir / "x.7z").string(), zip = (dir / "a.zip").string();
+  struct Case {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string says;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Exit codes: 0 done, 1 failed, 2 password required or wrong, 3 cancelled, 64 bad usage"},
+      {{"-h", zip}, 0, "usage: scripts/extract ARCHIVE"},
+      {{folder}, 1, folder + ": a folder, not an archive"},
+      {{empty}, 1, empty + ": the file is empty (0 bytes)"},
+      {{seven}, 1, "failed: 7z: not supported yet"},
+      {{zip, "--threads", "many"}, 64, "--threads: “many” is not a whole number from 0 to 64"},
+      {{zip, "--threads", "65"}, 64, "--threads: “65” is not a whole number from 0 to 64"},
+      {{zip, "--inflate", "fast"}, 64, "--inflate: “fast” is neither zlib nor isal"},
+      {{zip, "--password"}, 64, "--password needs a value"},
+      {{zip, "--quiet"}, 64, "unknown option “--quiet”"},
+      {{zip, seven}, 64, "one archive at a time: “" + seven + "” would be a second one"},
+      {{}, 64, "no archive given"},
+  };
+  for (const Case& c : cases) {
+    auto run = driver(c.args);
+    const std::string shown = c.args.empty() ? "(nothing)" : c.args.front();
+    EXPECT_EQ(run.exit_code, c.exit_code) << shown << ": " << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << shown << ": " << run.output;
+  }
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"a.zip", "empty.zip", "folder.zip", "x.7z"}));
+}
+
 TEST(Driver, PasswordsVolumeSetsAndTheMarkOfTheWeb) {
   BROSK_REQUIRE_TOOL("7zz");
   test::TempDir dir;
@@ -97,8 +133,13 @@ TEST(Driver, PasswordsVolumeSetsAndTheMarkOfTheWeb) {
   const bool marks = read_zone_identifier(dir / "set" / "locked.zip.001").has_value();
 
   const std::string volume = (dir / "set" / "locked.zip.002").string();
-  EXPECT_EQ(driver({volume}).exit_code, 2);
-  EXPECT_EQ(driver({volume, "--password", "wrong"}).exit_code, 2);
+  auto without = driver({volume});
+  EXPECT_EQ(without.exit_code, 2);
+  EXPECT_NE(without.output.find("password required (give it with --password)"), std::string::npos) << without.output;
+  auto wrong = driver({volume, "--password", "wrong"});
+  EXPECT_EQ(wrong.exit_code, 2);
+  EXPECT_NE(wrong.output.find("wrong password or damaged file (try another one with --password)"), std::string::npos)
+      << wrong.output;
   auto run = driver({volume, "--password", "right", "--threads", "16"});
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(test::compare_trees(dir / "src", dir / "set" / "locked"), std::nullopt);
