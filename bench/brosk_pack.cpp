@@ -104,7 +104,7 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   auto options = parse(argc, argv);
   if (!options) return usage();
-  PackRequest request;
+  PackArchiveRequest request;
   request.inputs = options->paths;
   request.archive_name = options->name;
   request.volume_size = options->volume_size;

@@ -67,9 +67,11 @@ target_include_directories(brosk_integration PRIVATE ${PROJECT_SOURCE_DIR})
 brosk_subsystem(bin/brosk/startup DEPS core platform locales integration LIBS PkgConfig::ICU)
 brosk_subsystem(bin/brosk/look DEPS core platform platform/desktop locales LIBS brosk_imgui)
 brosk_subsystem(bin/brosk/widgets DEPS core platform locales bin/brosk/look LIBS brosk_imgui PkgConfig::ICU)
-brosk_subsystem(bin/brosk/app DEPS core platform platform/desktop locales progress actions archive
-                bin/brosk/startup bin/brosk/look bin/brosk/widgets
-                LIBS brosk_imgui PkgConfig::GLFW PkgConfig::SDL2 PkgConfig::X11 OpenGL::GL)
+brosk_subsystem(bin/brosk/worker DEPS core platform locales progress actions archive bin/brosk/startup
+                LIBS fmt::fmt)
+brosk_subsystem(bin/brosk/app DEPS core platform platform/desktop locales progress actions archive integration
+                bin/brosk/startup bin/brosk/look bin/brosk/widgets bin/brosk/worker
+                LIBS brosk_imgui PkgConfig::GLFW PkgConfig::SDL2 PkgConfig::X11 PkgConfig::ICU OpenGL::GL fmt::fmt)
 
 add_library(brosk_all INTERFACE)
 target_link_libraries(brosk_all INTERFACE ${BROSK_LIBRARIES})

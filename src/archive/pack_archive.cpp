@@ -52,7 +52,7 @@ class TempFiles {
   std::vector<std::filesystem::path> paths_;
 };
 
-std::expected<ZipOutput, ActionError> pack_into_zip(const PackRequest& request, std::span<const InputEntry> list,
+std::expected<ZipOutput, ActionError> pack_into_zip(const PackArchiveRequest& request, std::span<const InputEntry> list,
                                                    ZipOutput output, std::uint64_t input_bytes, JobProgress& progress) {
   progress.set_phase(request.password ? Phase::CompressingAndEncrypting : Phase::Compressing);
   progress.start_stage(input_bytes);
@@ -62,7 +62,7 @@ std::expected<ZipOutput, ActionError> pack_into_zip(const PackRequest& request, 
   return std::move(*made);
 }
 
-std::expected<ZipOutput, ActionError> pack_into_klna(const PackRequest& request, std::span<const InputEntry> list,
+std::expected<ZipOutput, ActionError> pack_into_klna(const PackArchiveRequest& request, std::span<const InputEntry> list,
                                                     ZipOutput output, std::uint64_t input_bytes, JobProgress& progress) {
   progress.set_phase(Phase::DerivingKey);
   const KlnaSaltSource salts = request.klna_salts ? request.klna_salts : KlnaSaltSource(random_salt16);
@@ -114,7 +114,7 @@ IoResult<std::uint64_t> total_size_of_files(const std::vector<std::filesystem::p
   return total;
 }
 
-std::expected<PackedArchive, ActionError> pack_archive(const PackRequest& request, JobProgress& progress) {
+std::expected<PackedArchive, ActionError> pack_archive(const PackArchiveRequest& request, JobProgress& progress) {
   if (request.inputs.empty())
     return std::unexpected(ActionError::message(localized("немає шляхів для архівації", "nothing to archive")));
   auto list = collect_pack_inputs(request.inputs, progress);

@@ -23,7 +23,7 @@ namespace brosk {
 // .klna container.
 enum class PackEncryption : std::uint8_t { ZipAes, Kalyna };
 
-struct PackRequest {
+struct PackArchiveRequest {
   std::vector<std::filesystem::path> inputs;  // in the order given; the archive goes beside the first
   std::optional<std::string> archive_name;    // as typed (validated); none: the proposed default name
   std::optional<std::uint64_t> volume_size;   // numbered volumes of this size (at least 1 MiB)
@@ -56,7 +56,7 @@ std::expected<std::vector<InputEntry>, ActionError> collect_pack_inputs(const st
 // CompressingAndEncrypting, after DerivingKey for .klna; bytes done of the inputs' total) and tests its
 // cancel flag. On any failure, a cancellation included, every temporary file and volume written is
 // deleted, so nothing is left beside the inputs.
-std::expected<PackedArchive, ActionError> pack_archive(const PackRequest& request, JobProgress& progress);
+std::expected<PackedArchive, ActionError> pack_archive(const PackArchiveRequest& request, JobProgress& progress);
 
 // The sum of the files' sizes, or the first metadata error.
 IoResult<std::uint64_t> total_size_of_files(const std::vector<std::filesystem::path>& paths);

@@ -4,6 +4,7 @@
 // items still queued and then the end of the stream.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -140,6 +141,16 @@ class Receiver {
     if (!state_) return std::nullopt;
     std::unique_lock lock(state_->mutex);
     state_->not_empty.wait(lock, [&] { return !state_->items.empty() || state_->senders == 0; });
+    return take(lock);
+  }
+
+  // The next item, waiting at most until the deadline while the channel is empty and a sender exists;
+  // none when nothing came by then or at the end of the stream.
+  template <class Clock, class Duration>
+  std::optional<T> receive_until(const std::chrono::time_point<Clock, Duration>& deadline) {
+    if (!state_) return std::nullopt;
+    std::unique_lock lock(state_->mutex);
+    state_->not_empty.wait_until(lock, deadline, [&] { return !state_->items.empty() || state_->senders == 0; });
     return take(lock);
   }
 

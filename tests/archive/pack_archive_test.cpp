@@ -38,8 +38,8 @@ std::span<const std::uint8_t> bytes_of(std::string_view s) {
 }
 
 // A .klna request with a cheap key derivation and, for byte-identical runs, a fixed salt.
-PackRequest klna_request(const fs::path& input) {
-  PackRequest request;
+PackArchiveRequest klna_request(const fs::path& input) {
+  PackArchiveRequest request;
   request.inputs = {input};
   request.password = bytes_of("пароль");
   request.encryption = PackEncryption::Kalyna;
@@ -110,7 +110,7 @@ TEST(PackInputs, InputsThatCannotBeUsedFailBeforeAnythingIsWritten) {
       {"the root", {"/"}, "no name: /"},
   };
   for (const Case& c : cases) {
-    PackRequest request;
+    PackArchiveRequest request;
     request.inputs = c.inputs;
     JobProgress progress;
     auto packed = pack_archive(request, progress);
@@ -118,7 +118,7 @@ TEST(PackInputs, InputsThatCannotBeUsedFailBeforeAnythingIsWritten) {
     EXPECT_EQ(display_action_error(packed.error()), c.message) << c.what;
     EXPECT_EQ(listing(dir.path()), std::vector<std::string>{"there.txt"}) << c.what;
   }
-  PackRequest named;
+  PackArchiveRequest named;
   named.inputs = {dir / "there.txt"};
   named.archive_name = "a:b";
   JobProgress progress;
@@ -131,7 +131,7 @@ TEST(PackArchive, TheArchiveLandsBesideTheFirstInputUnderAFreeName) {
   test::TempDir dir;
   test::write_file(dir / "a" / "notes.txt", test::compressible_bytes(3000));
   test::write_file(dir / "b" / "other.txt", "other");
-  PackRequest request;
+  PackArchiveRequest request;
   request.inputs = {dir / "a" / "notes.txt", dir / "b" / "other.txt"};
   request.archive_name = "notes";
   for (const char* expected : {"notes.zip", "notes (2).zip"}) {
@@ -160,7 +160,7 @@ TEST(PackArchive, VolumeSetsTakeTheFreeNameOfTheirFirstVolume) {
   test::TempDir dir;
   test::write_file(dir / "noise.jpg", test::random_bytes(2 * MiB + MiB / 2));
   test::write_file(dir / "noise.zip.001", "an old volume");
-  PackRequest request;
+  PackArchiveRequest request;
   request.inputs = {dir / "noise.jpg"};
   request.volume_size = 1000;  // raised to 1 MiB
   request.password = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>("pw"), 2);
@@ -196,8 +196,8 @@ struct OutputKind {
 const OutputKind output_kinds[] = {
     {"single file", false, false}, {"volumes", true, false}, {".klna", false, true}, {".klna volumes", true, true}};
 
-PackRequest request_for(const OutputKind& kind, const fs::path& input) {
-  PackRequest request = kind.klna ? klna_request(input) : PackRequest{};
+PackArchiveRequest request_for(const OutputKind& kind, const fs::path& input) {
+  PackArchiveRequest request = kind.klna ? klna_request(input) : PackArchiveRequest{};
   request.inputs = {input};
   if (kind.volumes) request.volume_size = MiB;
   return request;
@@ -208,7 +208,7 @@ TEST(PackArchive, ACancelLeavesNoTemporaryFileOrVolume) {
   const fs::path input = dir / "big.txt";
   test::write_file(input, test::compressible_bytes(20 * MiB));
   for (const OutputKind& c : output_kinds) {
-    PackRequest request = request_for(c, input);
+    PackArchiveRequest request = request_for(c, input);
     request.threads = 2;
     JobProgress progress;
     std::thread canceller([&] {
@@ -231,7 +231,7 @@ TEST(PackArchive, AFullDiskLeavesNothingBehind) {
   const fs::path input = dir / "small" / "noise.jpg";
   test::write_file(input, test::random_bytes(2 * MiB + 100));
   for (const OutputKind& c : output_kinds) {
-    PackRequest request = request_for(c, input);
+    PackArchiveRequest request = request_for(c, input);
     JobProgress progress;
     auto packed = pack_archive(request, progress);
     ASSERT_FALSE(packed) << c.what;
@@ -247,7 +247,7 @@ TEST(PackArchive, AFullDiskLeavesNothingBehind) {
 TEST(PackArchive, TheFixtureTreeRoundTripsThroughPeers) {
   test::TempDir dir;
   const auto tree = test::write_creation_tree(dir.path());
-  PackRequest request;
+  PackArchiveRequest request;
   request.inputs = {tree};
   JobProgress progress;
   auto packed = pack_archive(request, progress);

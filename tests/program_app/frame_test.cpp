@@ -222,34 +222,3 @@ TEST_F(FrameTest, AnswerRestartsTheElapsedTimeAndShowsProgressEvenWithoutAJob) {
 }  // namespace
 }  // namespace brosk
 
-namespace brosk {
-namespace {
-
-TEST(KeyTaps, ATapBetweenTwoFramesIsDownForOneFrame) {
-  bool keys[8] = {};
-  KeyTaps taps;
-  // Pressed and released before the frame: the shell already reports it up.
-  taps.pressed(3);
-  taps.released(3);
-  taps.before_new_frame(keys, 8);
-  EXPECT_TRUE(keys[3]);
-  taps.before_new_frame(keys, 8);
-  EXPECT_FALSE(keys[3]);
-  // Tapped, then pressed again and held: down after the tap's frame too.
-  taps.pressed(5);
-  taps.released(5);
-  taps.before_new_frame(keys, 8);
-  taps.pressed(5);
-  keys[5] = true;  // the shell's own state of the held key
-  taps.before_new_frame(keys, 8);
-  EXPECT_TRUE(keys[5]);
-  taps.before_new_frame(keys, 8);
-  EXPECT_TRUE(keys[5]);
-  // Keys outside the table are ignored.
-  taps.pressed(-1);
-  taps.pressed(99);
-  taps.before_new_frame(keys, 8);
-}
-
-}  // namespace
-}  // namespace brosk

@@ -9,68 +9,18 @@
 #include "bin/brosk/look/theme.hpp"
 #include "bin/brosk/widgets/animation.hpp"
 #include "bin/brosk/widgets/widgets.hpp"
+#include "support/imgui_harness.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {
 namespace {
 
-// A locator that finds nothing: only the toolkit's own font, no icons.
-class NoFonts final : public FontLocator {
- public:
-  std::optional<FontFile> windows_font(std::string_view, std::span<const char32_t>) override { return std::nullopt; }
-  std::optional<FontFile> find_font(std::span<const std::string_view>, FontWeight, std::span<const char32_t>) override {
-    return std::nullopt;
-  }
-};
+using NoFonts = test::NoFonts;
 
-// A toolkit context with no display: fonts built, a fixed frame time of 1/60 s, the pointer set by the
-// test, every frame drawn into one window that covers the display.
-class Harness {
+// The shared harness, as these tests have always used it: a frame draws at (20, 20).
+class Harness : public test::ImGuiHarness {
  public:
-  explicit Harness(FontLocator& fonts) {
-    context_ = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(520, 440);
-    io.DeltaTime = 1.0f / 60.0f;
-    install_fonts(context_, fonts);
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    apply_theme(context_, 2, [] { return std::nullopt; });
-  }
-  ~Harness() {
-    release_fonts(context_);
-    ImGui::DestroyContext(context_);
-  }
-  void pointer(float x, float y, bool down) {
-    ImGui::GetIO().MousePos = ImVec2(x, y);
-    ImGui::GetIO().MouseDown[0] = down;
-  }
-  // One frame; the body draws at the window's top-left corner (20, 20).
-  void frame(const std::function<void()>& body) {
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(20, 20));
-    ImGui::Begin("harness", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-    ImGui::PopStyleVar();
-    body();
-    last_list_ = ImGui::GetWindowDrawList();
-    ImGui::End();
-    ImGui::Render();
-  }
-  // Whether this frame drew anything in exactly that colour.
-  bool drew_color(Rgba color) const {
-    const ImU32 wanted = to_draw_color(color);
-    for (const ImDrawVert& v : last_list_->VtxBuffer)
-      if (v.col == wanted) return true;
-    return false;
-  }
-
- private:
-  ImGuiContext* context_ = nullptr;
-  ImDrawList* last_list_ = nullptr;
+  explicit Harness(FontLocator& fonts) : test::ImGuiHarness(fonts) {}
 };
 
 class WidgetsTest : public ::testing::Test {

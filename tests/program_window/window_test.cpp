@@ -53,8 +53,16 @@ class WindowTest : public ::testing::Test {
     return args;
   }
 
+  // A file of the test's own to work on: jobs write beside what they are given.
+  std::string sample_file() {
+    const std::filesystem::path file = files_ / "a.txt";
+    if (!std::filesystem::exists(file)) test::write_file(file, "sample");
+    return file.string();
+  }
+
   test::VirtualDisplay display_;
   test::TempDir root_;
+  test::TempDir files_;
 };
 
 struct LaunchCase {
@@ -67,12 +75,14 @@ struct LaunchCase {
 TEST_F(WindowTest, EachLaunchModeOpensItsFixedCentredWindow) {
   const LaunchCase cases[] = {
       {"home", {}, "BROSK", 520, 570},
-      {"add", {"add", "/etc/hostname"}, "BROSK — Add to archive", 520, 600},
-      {"pack-enc", {"pack-enc", "/etc/hostname"}, "BROSK — Encrypting", 520, 440},
+      {"add", {"add", "file"}, "BROSK — Add to archive", 520, 600},
+      {"pack-enc", {"pack-enc", "file"}, "BROSK — Encrypting", 520, 440},
   };
   for (const LaunchCase& c : cases) {
     SCOPED_TRACE(c.name);
-    test::ProgramRun run(program(c.args), environment());
+    std::vector<std::string> args = c.args;
+    if (args.size() > 1) args[1] = sample_file();
+    test::ProgramRun run(program(args), environment());
     auto window = test::find_window(display_.display(), c.title, appear);
     ASSERT_TRUE(window) << run.error_output();
     EXPECT_EQ(window->title, c.title);
@@ -101,7 +111,7 @@ TEST_F(WindowTest, EachLaunchModeOpensItsFixedCentredWindow) {
 }
 
 TEST_F(WindowTest, CloseRequestWithoutAJobEndsWithCodeZero) {
-  test::ProgramRun run(program({"unpack", "/etc/hostname"}), environment());
+  test::ProgramRun run(program({"unpack", sample_file()}), environment());
   auto window = test::find_window(display_.display(), "BROSK — Extracting", appear);
   ASSERT_TRUE(window) << run.error_output();
   test::request_close(display_.display(), window->id);
@@ -109,7 +119,7 @@ TEST_F(WindowTest, CloseRequestWithoutAJobEndsWithCodeZero) {
 }
 
 TEST_F(WindowTest, OpenGlTwoOnlyHandsTheWindowToTheSdlPainter) {
-  test::ProgramRun run(program({"pack", "/etc/hostname"}), environment({{"MESA_GL_VERSION_OVERRIDE", "2.1"}}));
+  test::ProgramRun run(program({"pack", sample_file()}), environment({{"MESA_GL_VERSION_OVERRIDE", "2.1"}}));
   auto window = test::find_window(display_.display(), "BROSK — Archiving", appear);
   ASSERT_TRUE(window) << run.error_output();
   EXPECT_EQ(window->width, 520);
@@ -118,7 +128,8 @@ TEST_F(WindowTest, OpenGlTwoOnlyHandsTheWindowToTheSdlPainter) {
   const auto icon = test::cardinal_property(display_.display(), window->id, "_NET_WM_ICON");
   ASSERT_TRUE(icon);
   EXPECT_EQ(icon->size(), 2u + 64u * 64u);
-  EXPECT_TRUE(test::wait_for_pixel(display_.display(), window->id, 260, 380, dark_background, 5s));
+  // Below the progress and the summary alike, the window's background.
+  EXPECT_TRUE(test::wait_for_pixel(display_.display(), window->id, 260, 320, dark_background, 5s));
   test::save_screenshot(display_.name(), window->id, "launch-sdl-painter");
   test::request_close(display_.display(), window->id);
   EXPECT_EQ(run.wait(end), 0) << run.error_output();

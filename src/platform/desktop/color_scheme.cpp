@@ -2,21 +2,14 @@
 
 #include <gio/gio.h>
 
+#include "platform/desktop/session_bus.hpp"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
 namespace brosk {
 namespace {
-
-// Only a bus that exists already: connecting must never make GIO launch one of its own.
-bool session_bus_present() {
-  if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address != nullptr && *address != '\0')
-    return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::error_code error;
-  return runtime != nullptr && std::filesystem::exists(std::filesystem::path(runtime) / "bus", error);
-}
 
 // The portal's org.freedesktop.appearance color-scheme: 0 no preference, 1 dark, 2 light.
 ColorScheme portal_color_scheme(bool& answered) {

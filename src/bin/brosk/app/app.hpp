@@ -4,19 +4,23 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
-#include <functional>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "bin/brosk/app/job_messages.hpp"
+#include "bin/brosk/app/progress_model.hpp"
 #include "bin/brosk/app/redraw.hpp"
 #include "bin/brosk/app/screen.hpp"
 #include "bin/brosk/look/color.hpp"
 #include "bin/brosk/startup/job_request.hpp"
+#include "bin/brosk/worker/job_messages.hpp"
+#include "bin/brosk/worker/job_thread.hpp"
 #include "core/channel.hpp"
+#include "core/result.hpp"
 #include "platform/desktop/native_window.hpp"
+#include "platform/sized_thread.hpp"
 #include "progress/job_progress.hpp"
 
 namespace brosk {
@@ -32,12 +36,30 @@ struct OperationTitle {
 // A texture the painter holds for the toolkit (its texture id).
 using TextureId = void*;
 
-struct RateSample {
-  std::chrono::steady_clock::time_point at;
-  std::uint64_t done = 0;
+class SystemIntegration;
+
+// What the screens ask of the desktop. The program's own is system_desktop() (desktop_actions.hpp);
+// tests put a fake in its place.
+class DesktopActions {
+ public:
+  virtual ~DesktopActions() = default;
+  // Opens the file manager on the item (selected), else on its folder; never waits, failures ignored.
+  virtual void show_in_folder(const std::filesystem::path& item) = 0;
+  // Opens a file or an address with the desktop's default program, without waiting for it; the system's
+  // error when that program cannot be started.
+  virtual IoResult<void> open(const std::string& target) = 0;
+  // Whether Caps Lock is on now.
+  virtual bool caps_lock_on() = 0;
 };
 
 struct App {
+  App() = default;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+  // Ends a job that still runs: its answers end (a question gets no password), its messages are dropped,
+  // its cancel flag is set, and its thread is joined.
+  ~App();
+
   std::optional<NativeWindow> window;
   std::uint8_t frame_count = 0;  // up to 3
   std::optional<TextureId> logo;
@@ -46,8 +68,8 @@ struct App {
   std::optional<JobRequest> request;
   Screen screen = ProgressScreen{};
   std::vector<ItemResult> results;
-  std::deque<RateSample> rate_samples;
-  std::uint8_t rate_phase = 255;  // the phase of rate_samples; 255 none yet
+  RateSamples rate_samples;
+  FractionEasing bar_fraction;  // the progress bar's shown fraction
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   OperationTitle title;
   std::shared_ptr<JobProgress> progress = std::make_shared<JobProgress>();
@@ -57,6 +79,11 @@ struct App {
   bool job_cancelled = false;
   bool close_when_finished = false;
   RedrawHandle redraw;  // the window's; a job gets a copy
+  SizedThread job_thread;  // joined when the App goes
+  JobBody job_body;         // what a job runs; empty: run_actions (tests put a stand-in here)
+  JobSettings job_settings;
+  std::shared_ptr<DesktopActions> desktop;
+  SystemIntegration* integration = nullptr;  // the Home screen's install and uninstall; may be null
 };
 
 // The frame's view of the window shell.

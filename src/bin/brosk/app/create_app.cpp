@@ -1,6 +1,10 @@
 #include "bin/brosk/app/create_app.hpp"
 
+#include <imgui.h>
+
 #include "actions/archive_names.hpp"
+#include "bin/brosk/app/desktop_actions.hpp"
+#include "bin/brosk/app/job_start.hpp"
 #include "bin/brosk/app/logo.hpp"
 #include "bin/brosk/app/operation_title.hpp"
 #include "bin/brosk/look/fonts.hpp"
@@ -25,9 +29,16 @@ std::unique_ptr<App> create_app(const CreationContext& creation, LaunchMode mode
   if (creation.fonts != nullptr) install_fonts(creation.context, *creation.fonts);
   apply_theme(creation.context, theme_from_preference(read_pref_string("Theme")), creation.theme_source);
 
+  ImGuiContext* previous = ImGui::GetCurrentContext();
+  ImGui::SetCurrentContext(creation.context);
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;  // buttons and toggles by keyboard too
+  ImGui::SetCurrentContext(previous);
+
   auto app = std::make_unique<App>();
   app->redraw = creation.redraw;
   app->window = creation.window;
+  app->desktop = creation.desktop ? creation.desktop : system_desktop(creation.window);
+  app->integration = creation.integration;
   if (app->window) color_title_bar_from_theme(*x11_window_chrome(*app->window));
   if (creation.make_texture) app->logo = creation.make_texture(logo_pixels().data(), logo_size, logo_size);
   app->title = home_title();
@@ -35,10 +46,12 @@ std::unique_ptr<App> create_app(const CreationContext& creation, LaunchMode mode
 
   if (auto* job = std::get_if<JobLaunch>(&mode)) {
     app->title = operation_title(job->request);
-    if (creation.start_job && creation.control != nullptr)
+    if (creation.control == nullptr)
+      app->request = std::move(job->request);
+    else if (creation.start_job)
       creation.start_job(*app, *creation.control, std::move(job->request));
     else
-      app->request = std::move(job->request);
+      start_job(*app, *creation.control, std::move(job->request), std::nullopt);
   } else if (auto* add = std::get_if<AddLaunch>(&mode)) {
     FormScreen form;
     form.archive_name = default_archive_name(add->paths);

@@ -16,8 +16,7 @@ struct ImGuiContext;
 
 namespace brosk {
 
-// Starts the job of a request for the App (the job thread and its channels); until jobs exist the window
-// opens on the progress screen without one.
+// Starts the job of a request for the App; none: start_job (job_start.hpp).
 using JobStarter = std::function<void(App& app, WindowControl& window, JobRequest request)>;
 
 // What the window shell offers the App at its creation.
@@ -32,6 +31,7 @@ struct CreationContext {
   SystemIntegration* integration = nullptr;
   SystemThemeSource theme_source = desktop_theme_source();
   JobStarter start_job;
+  std::shared_ptr<DesktopActions> desktop;  // none: the system's (desktop_actions.hpp)
 };
 
 // The Home screen's compact-menu state: not that system, else enabled or not and whether the package

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "bin/brosk/app/job_window.hpp"
+#include "bin/brosk/app/screens.hpp"
+#include "bin/brosk/app/secret_field.hpp"
 #include "bin/brosk/look/palette.hpp"
 #include "platform/desktop/window_chrome.hpp"
 
@@ -80,8 +82,13 @@ void app_update(App& app, WindowControl& window) {
 
   begin_panel("##central", ImVec2(0.0f, 0.0f), ImVec2(0.0f, 0.0f),
               ImVec2(display.x, std::max(1.0f, display.y - bar_height)), ImVec2(26.0f, 22.0f));
-  draw_screen(app);
+  draw_screen(app, window);
   ImGui::End();
+
+  // A password screen left in this frame takes the toolkit's copies of what was typed with it.
+  const bool secret_screen =
+      std::holds_alternative<PasswordScreen>(app.screen) || std::holds_alternative<FormScreen>(app.screen);
+  if (!secret_screen && toolkit_holds_secrets()) wipe_toolkit_secrets();
 }
 
 }  // namespace brosk

@@ -9,8 +9,7 @@ namespace brosk {
 // One frame, between the toolkit's NewFrame and Render, on the window thread.
 void app_update(App& app, WindowControl& window);
 
-// The bodies of the two panels (the screens' side of the frame).
+// The bottom panel's body (button_bar.cpp); the central panel's is draw_screen (screens.hpp).
 void draw_button_bar(App& app, WindowControl& window);
-void draw_screen(App& app);
 
 }  // namespace brosk

@@ -1,5 +1,7 @@
 #include "bin/brosk/app/frame_loop.hpp"
 
+#include <imgui.h>
+
 #include <chrono>
 
 #include "bin/brosk/app/frame.hpp"
@@ -7,17 +9,18 @@
 
 namespace brosk {
 
-void KeyTaps::before_new_frame(bool* keys_down, int key_count) {
-  // Last frame's taps go back to the key's real state.
-  for (const int key : forced_)
-    if (key >= 0 && key < key_count) keys_down[key] = held_.count(key) > 0;
-  forced_.clear();
-  for (const int key : presses_) {
-    if (key < 0 || key >= key_count || keys_down[key]) continue;
-    keys_down[key] = true;
-    forced_.push_back(key);
-  }
-  presses_.clear();
+void feed_key_log(KeyLog& log) {
+  if (take_key_hold()) return;
+  ImGuiIO& io = ImGui::GetIO();
+  KeyLog::Target target;
+  target.keys_down = io.KeysDown;
+  target.key_count = IM_ARRAYSIZE(io.KeysDown);
+  target.ctrl = &io.KeyCtrl;
+  target.shift = &io.KeyShift;
+  target.alt = &io.KeyAlt;
+  target.super = &io.KeySuper;
+  target.add_character = [](unsigned int c, void*) { ImGui::GetIO().AddInputCharacter(c); };
+  log.before_new_frame(target);
 }
 
 void run_frame_loop(App& app, ShellDriver& driver, ShellControl& control) {
@@ -31,6 +34,7 @@ void run_frame_loop(App& app, ShellDriver& driver, ShellControl& control) {
       driver.end_frame();
       if (control.window_ends()) return;
       if (take_animation_frame_request()) app.redraw.request_after(std::chrono::milliseconds(16));
+      if (driver.input_pending()) app.redraw.request();
     }
     std::optional<double> timeout;
     if (const auto due = app.redraw.next_due())

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <optional>
-#include <set>
-#include <vector>
 
 #include "bin/brosk/app/app.hpp"
+#include "bin/brosk/app/key_log.hpp"
 
 namespace brosk {
 
@@ -23,26 +22,14 @@ class ShellDriver {
   virtual void focus() = 0;
   // The toolkit's frame around the App's frame, and showing it.
   virtual void begin_frame() = 0;
+  // Whether input taken from the system still waits for a frame of its own (key_log.hpp).
+  virtual bool input_pending() const = 0;
   virtual void end_frame() = 0;
 };
 
-// Keeps a key that was pressed and released between two frames down for one frame, so that the toolkit
-// (which reads the keys' state once a frame) sees every tap, even when a slow frame let both events
-// arrive together. The shells tell it the presses and call it before the toolkit's frame starts.
-class KeyTaps {
- public:
-  void pressed(int key) {
-    presses_.push_back(key);
-    held_.insert(key);
-  }
-  void released(int key) { held_.erase(key); }
-  void before_new_frame(bool* keys_down, int key_count);
-
- private:
-  std::vector<int> presses_;
-  std::vector<int> forced_;
-  std::set<int> held_;
-};
+// Hands the log's share of this frame to the current toolkit context (its key table, modifier flags and
+// characters); call before the toolkit's NewFrame.
+void feed_key_log(KeyLog& log);
 
 // The WindowControl the App sees for one shell.
 class ShellControl final : public WindowControl {
@@ -66,8 +53,8 @@ class ShellControl final : public WindowControl {
 };
 
 // Draws the first frame at once, then a frame after every event and every due redraw request, until the
-// window closes. After a frame with input one more follows, so that a press and its release that came in
-// one batch are both seen.
+// window closes. After a frame with input one more follows, and input still waiting for its frame gets one
+// at once.
 void run_frame_loop(App& app, ShellDriver& driver, ShellControl& control);
 
 }  // namespace brosk

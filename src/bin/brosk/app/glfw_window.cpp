@@ -13,6 +13,7 @@
 
 #include "bin/brosk/app/frame_loop.hpp"
 #include "bin/brosk/app/logo.hpp"
+#include "bin/brosk/app/secret_field.hpp"
 #include "bin/brosk/app/shells.hpp"
 #include "bin/brosk/app/window_settings.hpp"
 #include "bin/brosk/look/fonts.hpp"
@@ -35,12 +36,6 @@ class GlfwDriver final : public ShellDriver {
   explicit GlfwDriver(GLFWwindow* window) : window_(window) {
     glfwSetWindowUserPointer(window, this);
     // Installed before the toolkit's own callbacks, which chain to these.
-    glfwSetKeyCallback(window, [](GLFWwindow* w, int key, int, int action, int) {
-      of(w)->input_ = true;
-      if (action == GLFW_PRESS) of(w)->taps_.pressed(key);
-      if (action == GLFW_RELEASE) of(w)->taps_.released(key);
-    });
-    glfwSetCharCallback(window, [](GLFWwindow* w, unsigned) { of(w)->input_ = true; });
     glfwSetMouseButtonCallback(window, [](GLFWwindow* w, int, int, int) { of(w)->input_ = true; });
     glfwSetCursorPosCallback(window, [](GLFWwindow* w, double, double) { of(w)->input_ = true; });
     glfwSetScrollCallback(window, [](GLFWwindow* w, double, double) { of(w)->input_ = true; });
@@ -48,6 +43,20 @@ class GlfwDriver final : public ShellDriver {
     glfwSetWindowFocusCallback(window, [](GLFWwindow* w, int) { of(w)->input_ = true; });
     glfwSetWindowRefreshCallback(window, [](GLFWwindow* w) { of(w)->input_ = true; });
     glfwSetWindowCloseCallback(window, [](GLFWwindow* w) { of(w)->input_ = true; });
+  }
+
+  // The keyboard goes through the log, not straight to the toolkit: called after the toolkit's backend
+  // has installed its callbacks, these replace its key and character callbacks.
+  void take_keyboard() {
+    glfwSetKeyCallback(window_, [](GLFWwindow* w, int key, int, int action, int) {
+      of(w)->input_ = true;
+      if (action == GLFW_PRESS) of(w)->keys_.pressed(key);
+      if (action == GLFW_RELEASE) of(w)->keys_.released(key);
+    });
+    glfwSetCharCallback(window_, [](GLFWwindow* w, unsigned c) {
+      of(w)->input_ = true;
+      of(w)->keys_.character(c);
+    });
   }
 
   bool wait_events(std::optional<double> timeout) override {
@@ -67,10 +76,10 @@ class GlfwDriver final : public ShellDriver {
   void begin_frame() override {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
-    ImGuiIO& io = ImGui::GetIO();
-    taps_.before_new_frame(io.KeysDown, IM_ARRAYSIZE(io.KeysDown));
+    feed_key_log(keys_);
     ImGui::NewFrame();
   }
+  bool input_pending() const override { return keys_.pending(); }
   void end_frame() override {
     ImGui::Render();
     int width = 0, height = 0;
@@ -87,7 +96,10 @@ class GlfwDriver final : public ShellDriver {
   static GlfwDriver* of(GLFWwindow* window) { return static_cast<GlfwDriver*>(glfwGetWindowUserPointer(window)); }
   GLFWwindow* window_;
   bool input_ = true;
-  KeyTaps taps_;
+  KeyLog keys_{KeyLog::Modifiers{{GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL},
+                                 {GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT},
+                                 {GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT},
+                                 {GLFW_KEY_LEFT_SUPER, GLFW_KEY_RIGHT_SUPER}}};
 };
 
 std::optional<TextureId> make_gl_texture(const std::uint8_t* pixels, int width, int height) {
@@ -141,6 +153,7 @@ std::expected<void, std::string> run_glfw_window(LaunchMode mode, const WindowEn
   glfwSetWindowIcon(window, 1, &icon);
 
   GlfwDriver driver(window);
+  install_wiping_allocator();
   ImGuiContext* context = ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;
   ImGui::GetIO().LogFilename = nullptr;
@@ -150,6 +163,7 @@ std::expected<void, std::string> run_glfw_window(LaunchMode mode, const WindowEn
     glfwTerminate();
     return std::unexpected(std::string("the OpenGL 3 painter cannot be started"));
   }
+  driver.take_keyboard();
 
   ShellControl control(driver);
   CreationContext creation;

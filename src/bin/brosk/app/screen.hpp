@@ -2,14 +2,14 @@
 #pragma once
 
 #include <cstdint>
-#include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
-#include "bin/brosk/app/secret_text.hpp"
+#include "bin/brosk/worker/secret_text.hpp"
 #include "bin/brosk/startup/job_request.hpp"
-#include "core/channel.hpp"
+#include "integration/win11_menu_job.hpp"
 
 namespace brosk {
 
@@ -20,6 +20,9 @@ struct VolumeChoice {
   std::uint64_t preset = 0;  // 0-4 when kind is Preset
   bool operator==(const VolumeChoice&) const = default;
 };
+
+// A field of the Add form.
+enum class FormField : std::uint8_t { Unset, Name, Password, Confirmation };
 
 // The Add form. The password texts are wiped when the screen is left.
 struct FormScreen {
@@ -33,6 +36,7 @@ struct FormScreen {
   EncryptionMethod method = EncryptionMethod::Kalyna;
   bool show_password = false;
   bool focus_name = true;  // one-shot: focus the name field on the next frame
+  FormField refocus = FormField::Unset;  // one-shot: Enter there started nothing, the user keeps typing there
 };
 
 // A job's password question.
@@ -44,6 +48,7 @@ struct PasswordScreen {
   bool show_password = false;
   bool focus_request = true;  // one-shot: focus the password field on the next frame
   bool opening = true;        // opens an existing archive; otherwise a new password is chosen
+  bool focus_confirmation = false;  // one-shot: focus the confirmation field on the next frame
 };
 
 struct ProgressScreen {};
@@ -51,11 +56,8 @@ struct SummaryScreen {};
 
 // Whether the compact Windows 11 context menu shows the program.
 enum class Win11MenuState : std::uint8_t { NotEnabled, Enabled, NotWindows11 };
-// The outcome of switching that menu: success, or the failure's text.
-using Win11SwitchOutcome = std::expected<void, std::string>;
-
 struct HomeScreen {
-  std::optional<Receiver<Win11SwitchOutcome>> win11_switch;  // while a switch runs
+  std::unique_ptr<Win11MenuSwitch> win11_switch;  // while a switch runs; joined when dropped
   bool win11_switch_enables = false;
   std::optional<std::string> status_message;
   bool status_ok = false;

@@ -2,6 +2,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_sdl.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include "bin/brosk/app/frame_loop.hpp"
 #include "bin/brosk/app/logo.hpp"
+#include "bin/brosk/app/secret_field.hpp"
 #include "bin/brosk/app/sdl_painter.hpp"
 #include "bin/brosk/app/shells.hpp"
 #include "bin/brosk/app/window_settings.hpp"
@@ -39,10 +41,10 @@ class SdlDriver final : public ShellDriver {
   void focus() override { SDL_RaiseWindow(window_); }
   void begin_frame() override {
     ImGui_ImplSDL2_NewFrame();
-    ImGuiIO& io = ImGui::GetIO();
-    taps_.before_new_frame(io.KeysDown, IM_ARRAYSIZE(io.KeysDown));
+    feed_key_log(keys_);
     ImGui::NewFrame();
   }
+  bool input_pending() const override { return keys_.pending(); }
   void end_frame() override {
     ImGui::Render();
     const auto clear = background_color();
@@ -58,9 +60,21 @@ class SdlDriver final : public ShellDriver {
   // Hands an event to the toolkit; true when it needs a frame.
   bool take(const SDL_Event& event) {
     if (event.type == wake_event_) return false;
-    ImGui_ImplSDL2_ProcessEvent(&event);
-    if (event.type == SDL_KEYDOWN && event.key.repeat == 0) taps_.pressed(event.key.keysym.scancode);
-    if (event.type == SDL_KEYUP) taps_.released(event.key.keysym.scancode);
+    // The keyboard goes through the log, not straight to the toolkit.
+    if (event.type == SDL_KEYDOWN) {
+      if (event.key.repeat == 0) keys_.pressed(event.key.keysym.scancode);
+    } else if (event.type == SDL_KEYUP) {
+      keys_.released(event.key.keysym.scancode);
+    } else if (event.type == SDL_TEXTINPUT) {
+      const char* text = event.text.text;
+      while (*text != '\0') {
+        unsigned int c = 0;
+        text += ImTextCharFromUtf8(&c, text, nullptr);
+        keys_.character(c);
+      }
+    } else {
+      ImGui_ImplSDL2_ProcessEvent(&event);
+    }
     if (event.type == SDL_QUIT ||
         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE))
       close_requested_ = true;
@@ -72,7 +86,10 @@ class SdlDriver final : public ShellDriver {
   SdlPainter& painter_;
   std::uint32_t wake_event_;
   bool close_requested_ = false;
-  KeyTaps taps_;
+  KeyLog keys_{KeyLog::Modifiers{{SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL},
+                                 {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT},
+                                 {SDL_SCANCODE_LALT, SDL_SCANCODE_RALT},
+                                 {SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI}}};
 };
 
 std::optional<NativeWindow> native_window(SDL_Window* window) {
@@ -114,6 +131,7 @@ std::expected<void, std::string> run_sdl_window(LaunchMode mode, const WindowEnv
     SDL_FreeSurface(icon);
   }
 
+  install_wiping_allocator();
   ImGuiContext* context = ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;
   ImGui::GetIO().LogFilename = nullptr;

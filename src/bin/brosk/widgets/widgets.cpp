@@ -58,13 +58,18 @@ WidgetResponse behave(ImGuiID id, const ImRect& box, bool enabled, bool& held) {
 
 bool has_icon_font() { return icon_font_loaded(); }
 
+float icon_button_width(std::string_view label, bool with_glyph, float min_width) {
+  const bool show_glyph = with_glyph && has_icon_font();
+  return std::max(measure(FontFamily::Semibold, 14.5f, label).x + 36.0f + (show_glyph ? 24.0f : 0.0f), min_width);
+}
+
 WidgetResponse icon_button(std::string_view label, std::optional<std::string_view> glyph, Rgba fill, Rgba text,
                            bool enabled, float min_width) {
   const std::string key = std::string(label) + "##icon_button";
   const ImGuiID id = ImGui::GetID(key.c_str());
   const bool show_glyph = glyph.has_value() && has_icon_font();
   const ImVec2 label_size = measure(FontFamily::Semibold, 14.5f, label);
-  const float width = std::max(label_size.x + 36.0f + (show_glyph ? 24.0f : 0.0f), min_width);
+  const float width = icon_button_width(label, glyph.has_value(), min_width);
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const ImRect box(at, ImVec2(at.x + width, at.y + 38.0f));
   bool held = false;

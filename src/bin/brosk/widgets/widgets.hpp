@@ -25,6 +25,8 @@ bool has_icon_font();
 // with the icon font), at least min_width. Enabled: brightened 10 % toward white on hover, darkened 12 %
 // toward black while held, pointing-hand cursor. Disabled: no click, no hover, fill and text faded
 // toward the window background. A focus ring 2 points outside when it has the keyboard focus.
+// The width icon_button takes for these.
+float icon_button_width(std::string_view label, bool with_glyph, float min_width);
 WidgetResponse icon_button(std::string_view label, std::optional<std::string_view> glyph, Rgba fill, Rgba text,
                            bool enabled, float min_width);
 

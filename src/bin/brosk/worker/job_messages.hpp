@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "bin/brosk/app/secret_text.hpp"
+#include "bin/brosk/worker/secret_text.hpp"
 
 namespace brosk {
 

@@ -1,0 +1,42 @@
+// What a job's thread owns while it runs, and the two calls through which it talks to the window.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bin/brosk/startup/job_request.hpp"
+#include "bin/brosk/worker/job_messages.hpp"
+#include "core/channel.hpp"
+#include "progress/job_progress.hpp"
+#include "crypto/klna_format.hpp"
+
+namespace brosk {
+
+// How a job does its work, where tests need another value than the program's.
+struct JobSettings {
+  KdfParams klna_cost = kKlnaWriterKdf;  // the key derivation cost of a new .klna container
+};
+
+// Moved into the job thread, which owns it until the thread ends.
+struct JobContext {
+  Sender<WorkerMessage> to_window;
+  Receiver<PasswordReply> answers;
+  JobRequest request;
+  std::optional<SecretText> preset_password;  // the Add form's password; none for command-line jobs
+  std::shared_ptr<JobProgress> progress;
+  std::function<void()> redraw;  // asks the window for a frame at once; any thread
+  JobSettings settings;
+};
+
+// Job side: queues the message for the window (dropped when the window is gone) and asks it for a frame
+// in every case. Never fails.
+void send_worker_message(JobContext& context, WorkerMessage message);
+
+// Job side: sends a Question and waits, without a time limit, for the window's one answer. Returns the
+// password, or none when the user gave none or the window is gone.
+std::optional<SecretText> ask_ui_and_wait(JobContext& context, bool opening, std::optional<std::string> archive_name,
+                                          bool wrong_password);
+
+}  // namespace brosk

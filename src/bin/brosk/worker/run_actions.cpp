@@ -1,0 +1,27 @@
+#include "bin/brosk/worker/run_actions.hpp"
+
+namespace brosk {
+
+void FinishedGuard::finish(bool cancelled) {
+  if (sent_) return;
+  sent_ = true;
+  send_worker_message(context_, FinishedMessage{cancelled});
+}
+
+void run_actions(JobContext context) {
+  FinishedGuard finished(context);
+  std::optional<SecretText> preset = std::move(context.preset_password);
+  context.preset_password.reset();
+  if (const auto* pack = std::get_if<PackRequest>(&context.request)) {
+    const bool cancelled = run_pack_job(context, pack->inputs, pack->encrypt, PackOptions{}, std::move(preset));
+    finished.finish(cancelled || context.progress->cancel_requested());
+  } else if (const auto* form = std::get_if<FormPackRequest>(&context.request)) {
+    const bool cancelled = run_pack_job(context, form->inputs, form->encrypt, form->options, std::move(preset));
+    finished.finish(cancelled || context.progress->cancel_requested());
+  } else {
+    preset.reset();
+    finished.finish(run_unpack_job(context, std::get<UnpackRequest>(context.request).archives));
+  }
+}
+
+}  // namespace brosk
