@@ -38,6 +38,8 @@ TEST(CommandLine, WordsThatOpenTheWindowGiveTheirLaunchMode) {
       // The quiet flag and --machine are plain paths after a verb; duplicates and order are kept.
       {{"pack", "a", "/S", "--machine", "a"}, JobLaunch{PackRequest{Paths{"a", "/S", "--machine", "a"}, false}}},
       {{"unpack", " spaced name ", ""}, JobLaunch{UnpackRequest{Paths{" spaced name ", ""}}}},
+      // A folder as a shell completes it is named by its own name; the root stays the root.
+      {{"add", "a.txt", "b/", "/c//", "/"}, AddLaunch{Paths{"a.txt", "b", "/c", "/"}}},
   };
   for (const WindowCase& c : cases) {
     FakeServices services;

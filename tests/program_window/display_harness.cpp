@@ -225,6 +225,47 @@ void press_key(const std::string& display_name, std::uint64_t window, const std:
   if (xdotool.running()) (void)xdotool.wait();
 }
 
+void click(const std::string& display_name, std::uint64_t window, int x, int y) {
+  const std::string id = std::to_string(window);
+  ChildProcess move = spawn({"xdotool", "mousemove", "--window", id, std::to_string(x), std::to_string(y)},
+                            {{"DISPLAY", display_name}}, {});
+  if (move.running()) (void)move.wait();
+  // The toolkit reads the pointer's place once a frame: give the window one to see it there first.
+  std::this_thread::sleep_for(150ms);
+  ChildProcess press = spawn({"xdotool", "click", "1"}, {{"DISPLAY", display_name}}, {});
+  if (press.running()) (void)press.wait();
+}
+
+void type_text(const std::string& display_name, std::uint64_t window, const std::string& text) {
+  ChildProcess xdotool = spawn({"xdotool", "type", "--window", std::to_string(window), text}, {{"DISPLAY", display_name}}, {});
+  if (xdotool.running()) (void)xdotool.wait();
+}
+
+bool wait_for_pixel_change(void* display, std::uint64_t window, int x, int y, std::uint32_t from,
+                           std::chrono::milliseconds limit) {
+  return wait_until([&] { return pixel(display, window, x, y) != from; }, limit);
+}
+
+bool wait_for_focus(void* display, std::uint64_t window, std::chrono::milliseconds limit) {
+  return wait_until(
+      [&] {
+        Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(dpy(display), &focused, &revert);
+        return focused == window;
+      },
+      limit);
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
 void save_screenshot(const std::string& display_name, std::uint64_t window, const std::string& name) {
   const char* folder = std::getenv("BROSK_SCREENSHOTS");
   if (folder == nullptr || *folder == '\0') return;

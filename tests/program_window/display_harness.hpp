@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -70,6 +71,19 @@ bool wait_for_pixel(void* display, std::uint64_t window, int x, int y, std::uint
 void request_close(void* display, std::uint64_t window);
 // A key pressed on the window through xdotool.
 void press_key(const std::string& display_name, std::uint64_t window, const std::string& key);
+// Moves the pointer onto the point of the window, lets the window see it there, then clicks the first
+// button (xdotool).
+void click(const std::string& display_name, std::uint64_t window, int x, int y);
+// Types the text into the window (xdotool).
+void type_text(const std::string& display_name, std::uint64_t window, const std::string& text);
+// Waits until the pixel no longer has the colour.
+bool wait_for_pixel_change(void* display, std::uint64_t window, int x, int y, std::uint32_t from,
+                           std::chrono::milliseconds limit);
+// Waits until the window has the keyboard focus (the program takes it on its first frames; without a
+// window manager nothing else gives it).
+bool wait_for_focus(void* display, std::uint64_t window, std::chrono::milliseconds limit);
+// Waits until the condition holds, checking every 50 ms.
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 // Saves a PNG of the window when BROSK_SCREENSHOTS names a folder (for looking at, never compared).
 void save_screenshot(const std::string& display_name, std::uint64_t window, const std::string& name);
 

@@ -13,6 +13,8 @@
 namespace brosk {
 namespace {
 
+constexpr float bar_margin_top = 10.0f, bar_row_height = 38.0f, bar_margin_bottom = 22.0f;
+
 constexpr ImGuiWindowFlags panel_flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                          ImGuiWindowFlags_NoScrollWithMouse;
@@ -46,14 +48,14 @@ void refuse_close_while_running(App& app, WindowControl& window) {
 }
 
 // Panels fill the window with the background colour and carry their own margins.
-void begin_panel(const char* name, ImVec2 pos, ImVec2 pivot, ImVec2 size, ImVec2 padding) {
+void begin_panel(const char* name, ImVec2 pos, ImVec2 pivot, ImVec2 size, ImVec2 padding, ImGuiWindowFlags extra = 0) {
   ImGui::SetNextWindowPos(pos, ImGuiCond_Always, pivot);
   ImGui::SetNextWindowSize(size, ImGuiCond_Always);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, to_draw_color(palette::background.get()));
-  ImGui::Begin(name, nullptr, panel_flags | (size.y == 0.0f ? ImGuiWindowFlags_AlwaysAutoResize : 0));
+  ImGui::Begin(name, nullptr, panel_flags | extra);
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(3);
 }
@@ -66,23 +68,20 @@ void app_update(App& app, WindowControl& window) {
   refuse_close_while_running(app, window);
 
   const ImVec2 display = ImGui::GetIO().DisplaySize;
-  // The button bar first: its height (following its content) is taken before the screen gets the rest.
-  begin_panel("##bottom", ImVec2(0.0f, display.y), ImVec2(0.0f, 1.0f), ImVec2(display.x, 0.0f),
-              ImVec2(26.0f, 10.0f));
-  ImGui::SetCursorPosX(26.0f);
-  ImGui::BeginGroup();
-  ImGui::PushItemWidth(display.x - 52.0f);
-  draw_button_bar(app, window);
-  ImGui::PopItemWidth();
-  ImGui::EndGroup();
-  // 22 points under the content: the padding's 10, the item spacing and the rest.
-  ImGui::Dummy(ImVec2(display.x - 52.0f, std::max(0.0f, 22.0f - 10.0f - ImGui::GetStyle().ItemSpacing.y)));
-  const float bar_height = ImGui::GetWindowHeight();
-  ImGui::End();
-
+  // The bar's height is its margins and one row of buttons, so the screen's room is known before either
+  // is drawn. The screen is drawn first: a text field being edited gives up the keyboard there, before the
+  // bar's buttons look at the pointer, so a click on Create while typing is not lost.
+  const float bar_height = bar_margin_top + bar_row_height + bar_margin_bottom;
   begin_panel("##central", ImVec2(0.0f, 0.0f), ImVec2(0.0f, 0.0f),
               ImVec2(display.x, std::max(1.0f, display.y - bar_height)), ImVec2(26.0f, 22.0f));
   draw_screen(app, window);
+  ImGui::End();
+
+  begin_panel("##bottom", ImVec2(0.0f, display.y - bar_height), ImVec2(0.0f, 0.0f), ImVec2(display.x, bar_height),
+              ImVec2(26.0f, bar_margin_top), ImGuiWindowFlags_NoFocusOnAppearing);
+  ImGui::PushItemWidth(display.x - 52.0f);
+  draw_button_bar(app, window);
+  ImGui::PopItemWidth();
   ImGui::End();
 
   // A password screen left in this frame takes the toolkit's copies of what was typed with it.

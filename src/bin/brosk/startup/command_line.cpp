@@ -100,6 +100,13 @@ bool is_option(const std::string& first) {
   return std::find(std::begin(options), std::end(options), first) != std::end(options);
 }
 
+// A path as given, without the separators a shell's completion leaves after a folder's name ("b/" is the
+// folder b, whose name the archive takes); a path of separators alone stays as it is.
+path without_trailing_separators(std::string text) {
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return path(std::move(text));
+}
+
 // Reads one list file into the paths; deletes it after a successful read when it is a hand-over file.
 std::optional<Stop> add_list_file(const path& list, std::vector<path>& paths, StartupServices& services) {
   auto text = services.read_list_file(list);
@@ -108,7 +115,7 @@ std::optional<Stop> add_list_file(const path& list, std::vector<path>& paths, St
   // Only a file the context-menu library wrote into the user's temporary folder is deleted: any other
   // operand may be a file of the user's that merely follows a literal "--list" (a glob can produce one).
   if (services.is_hand_over_list_file(list)) services.remove_file(list);
-  for (path& line : list_file_paths(*text)) paths.push_back(std::move(line));
+  for (path& line : list_file_paths(*text)) paths.push_back(without_trailing_separators(line.native()));
   return std::nullopt;
 }
 
@@ -117,7 +124,7 @@ std::variant<std::vector<path>, Stop> collect_paths(std::span<const std::string>
   std::vector<path> paths;
   for (std::size_t i = 2; i < args.size(); ++i) {
     if (args[i] != "--list") {
-      paths.emplace_back(args[i]);
+      paths.push_back(without_trailing_separators(args[i]));
       continue;
     }
     if (i + 1 >= args.size())
