@@ -17,7 +17,7 @@ struct JobScript {
   std::vector<std::optional<std::string>> answers;  // one per question, in order; none: no password
   std::optional<std::uint8_t> cancel_at_phase;       // set the cancel flag once the job is in this phase
   bool cancel_at_start = false;
-  JobSettings settings{KdfParams{8, 1, 1}};  // a cheap key derivation unless a test needs a slow one
+  JobSettings settings{KdfParams{8, 1, 1}, {}};  // a cheap key derivation unless a test needs a slow one
 };
 
 struct JobRecord {

@@ -2,8 +2,6 @@
 #include <GL/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
-#define GLFW_EXPOSE_NATIVE_X11
-#include <GLFW/glfw3native.h>
 #include <imgui.h>
 #include <backends/imgui_impl_glfw.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -19,6 +17,10 @@
 #include "bin/brosk/look/fonts.hpp"
 #include "bin/brosk/look/theme.hpp"
 #include "platform/desktop/window_chrome.hpp"
+
+// Last: the native header brings X11's macros (None, Status, …), which would clash with names above.
+#define GLFW_EXPOSE_NATIVE_X11
+#include <GLFW/glfw3native.h>
 
 namespace brosk {
 namespace {

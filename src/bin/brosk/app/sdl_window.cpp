@@ -1,6 +1,5 @@
 // The second painter: an SDL window drawn by SDL's own renderer.
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <backends/imgui_impl_sdl.h>
@@ -17,6 +16,9 @@
 #include "bin/brosk/look/fonts.hpp"
 #include "bin/brosk/look/theme.hpp"
 #include "platform/desktop/window_chrome.hpp"
+
+// Last: the window-manager header brings X11's macros (None, Status, …), which would clash with names above.
+#include <SDL2/SDL_syswm.h>
 
 namespace brosk {
 namespace {

@@ -4,8 +4,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
+#include <expected>
+#include <filesystem>
 #include <string>
 
+#include "actions/archive_error.hpp"
 #include "bin/brosk/startup/job_request.hpp"
 #include "bin/brosk/worker/job_messages.hpp"
 #include "core/channel.hpp"
@@ -14,9 +18,17 @@
 
 namespace brosk {
 
+// One extraction attempt of an archive (extract_job.hpp), as a test may stand in for it.
+struct ExtractedOutput;
+using ExtractAttemptResult = std::expected<ExtractedOutput, ActionError>;
+
 // How a job does its work, where tests need another value than the program's.
 struct JobSettings {
   KdfParams klna_cost = kKlnaWriterKdf;  // the key derivation cost of a new .klna container
+  // An extraction attempt in place of the program's own; empty: extract_archive.
+  std::function<ExtractAttemptResult(const std::filesystem::path&, std::optional<std::span<const std::uint8_t>>,
+                                     JobProgress&)>
+      attempt;
 };
 
 // Moved into the job thread, which owns it until the thread ends.

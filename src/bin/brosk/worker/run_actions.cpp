@@ -1,5 +1,7 @@
 #include "bin/brosk/worker/run_actions.hpp"
 
+#include "bin/brosk/worker/extract_job.hpp"
+
 namespace brosk {
 
 void FinishedGuard::finish(bool cancelled) {
@@ -20,7 +22,8 @@ void run_actions(JobContext context) {
     finished.finish(cancelled || context.progress->cancel_requested());
   } else {
     preset.reset();
-    finished.finish(run_unpack_job(context, std::get<UnpackRequest>(context.request).archives));
+    const ExtractAttempt attempt = context.settings.attempt ? context.settings.attempt : ExtractAttempt(extract_archive);
+    finished.finish(run_unpack_job(context, std::get<UnpackRequest>(context.request).archives, attempt));
   }
 }
 

@@ -34,7 +34,4 @@ class FinishedGuard {
 bool run_pack_job(JobContext& context, const std::vector<std::filesystem::path>& inputs, bool encrypt,
                   const PackOptions& options, std::optional<SecretText> preset_password);
 
-// Every archive in turn (see extract_job.hpp). Returns whether the job was cancelled.
-bool run_unpack_job(JobContext& context, const std::vector<std::filesystem::path>& archives);
-
 }  // namespace brosk
