@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "actions/archive_error.hpp"
+#include "actions/action_error.hpp"
 #include "bin/brosk/worker/job_context.hpp"
 
 namespace brosk {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "actions/archive_error.hpp"
+#include "actions/action_error.hpp"
 #include "bin/brosk/startup/job_request.hpp"
 #include "bin/brosk/worker/job_messages.hpp"
 #include "core/channel.hpp"
