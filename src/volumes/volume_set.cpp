@@ -68,9 +68,23 @@ VolumeSet find_volumes(const std::filesystem::path& path) {
 }
 
 std::string missing_volume_message(const VolumeSetMissing& missing) {
-  // The name goes in last, so braces in it are never read as placeholders.
-  return fill_placeholders(localized("не вистачає тому {0} архіву «{1}»", "volume {0} of archive “{1}” is missing"),
-                           missing.first_missing, missing.name);
+  // Both values hold the archive's name, so both are put in one pass: braces in a name are never read
+  // as placeholders.
+  const std::string_view text = localized("не вистачає тому {0} архіву «{1}»", "volume {0} of archive “{1}” is missing");
+  const std::string volume = fmt::format("{}.{:03}", missing.name, missing.first_missing);
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text.substr(i, 3) == "{0}") {
+      out += volume;
+      i += 3;
+    } else if (text.substr(i, 3) == "{1}") {
+      out += missing.name;
+      i += 3;
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
 }
 
 }  // namespace brosk

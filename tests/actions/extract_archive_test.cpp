@@ -87,7 +87,7 @@ TEST(ExtractArchive, FailuresAndTestRunsLeaveNothingBesideTheArchive) {
       {"box.klna", ActionError::Kind::PasswordRequired, "password required"},
       {"missing.zip", ActionError::Kind::Message, "file does not exist: " + (dir / "missing.zip").string()},
       {"folder.zip", ActionError::Kind::Message, "file does not exist: " + (dir / "folder.zip").string()},
-      {"gap.zip.002", ActionError::Kind::Message, "volume 1 of archive “gap.zip” is missing"},
+      {"gap.zip.002", ActionError::Kind::Message, "volume gap.zip.001 of archive “gap.zip” is missing"},
   };
   test::write_file(dir / "gap.zip.002", data);
   for (const Case& c : cases) {

@@ -163,13 +163,13 @@ TEST(FindVolumes, ANameThatIsNotUtf8IsNotNumbered) {
   EXPECT_TRUE(std::holds_alternative<VolumeSetNotNumbered>(find_volumes(dir.path() / "")));
 }
 
-TEST(MissingVolumeMessage, NamesTheNumberAndTheArchive) {
+TEST(MissingVolumeMessage, NamesTheMissingVolumeFileAndTheArchive) {
   const UiLanguage saved = interface_language();
   const VolumeSetMissing missing{"photos {0}{1}.zip", 3};
   set_current_language(UiLanguage::En);
-  EXPECT_EQ(missing_volume_message(missing), "volume 3 of archive “photos {0}{1}.zip” is missing");
+  EXPECT_EQ(missing_volume_message(missing), "volume photos {0}{1}.zip.003 of archive “photos {0}{1}.zip” is missing");
   set_current_language(UiLanguage::Uk);
-  EXPECT_EQ(missing_volume_message(missing), "не вистачає тому 3 архіву «photos {0}{1}.zip»");
+  EXPECT_EQ(missing_volume_message(missing), "не вистачає тому photos {0}{1}.zip.003 архіву «photos {0}{1}.zip»");
   set_current_language(saved);
 }
 

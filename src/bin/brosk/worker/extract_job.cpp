@@ -95,13 +95,4 @@ bool run_unpack_job(JobContext& context, const std::vector<std::filesystem::path
   return context.progress->cancel_requested();
 }
 
-std::expected<ExtractedOutput, ActionError> extract_archive(const std::filesystem::path& archive,
-                                                             std::optional<std::span<const std::uint8_t>> password,
-                                                             JobProgress& progress) {
-  (void)archive;
-  (void)password;
-  (void)progress;
-  return std::unexpected(ActionError::message("not built yet"));
-}
-
 }  // namespace brosk

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "actions/action_error.hpp"
+#include "actions/extract_archive.hpp"
 #include "bin/brosk/worker/job_context.hpp"
 
 namespace brosk {
@@ -18,19 +19,10 @@ namespace brosk {
 // Paths are compared by their components ("." components ignored, letter case counting).
 std::vector<std::filesystem::path> unique_archives(const std::vector<std::filesystem::path>& paths);
 
-// What one attempt on an archive gives: the extracted output beside it and the size the extraction
-// reports, or why not.
-struct ExtractedOutput {
-  std::filesystem::path destination;
-  std::uint64_t size = 0;
-};
+// One attempt on an archive: the extracted output beside it and the size the extraction reports, or why
+// not. The program's own is extract_archive (actions/extract_archive.hpp); tests put a stand-in here.
 using ExtractAttempt = std::function<std::expected<ExtractedOutput, ActionError>(
     const std::filesystem::path& archive, std::optional<std::span<const std::uint8_t>> password, JobProgress& progress)>;
-
-// One attempt as the program makes it (extract_attempt.cpp).
-std::expected<ExtractedOutput, ActionError> extract_archive(const std::filesystem::path& archive,
-                                                             std::optional<std::span<const std::uint8_t>> password,
-                                                             JobProgress& progress);
 
 // The loop: a cancel flag seen before an archive stops it; per archive Progress (index, count), then a
 // .klna container is opened with the last password that opened an archive of this job, else asked for

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "actions/action_error.hpp"
+#include "actions/extract_archive.hpp"
 #include "bin/brosk/startup/job_request.hpp"
 #include "bin/brosk/worker/job_messages.hpp"
 #include "core/channel.hpp"
@@ -19,7 +20,6 @@
 namespace brosk {
 
 // One extraction attempt of an archive (extract_job.hpp), as a test may stand in for it.
-struct ExtractedOutput;
 using ExtractAttemptResult = std::expected<ExtractedOutput, ActionError>;
 
 // How a job does its work, where tests need another value than the program's.

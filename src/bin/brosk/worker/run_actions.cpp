@@ -22,7 +22,10 @@ void run_actions(JobContext context) {
     finished.finish(cancelled || context.progress->cancel_requested());
   } else {
     preset.reset();
-    const ExtractAttempt attempt = context.settings.attempt ? context.settings.attempt : ExtractAttempt(extract_archive);
+    ExtractAttempt attempt = context.settings.attempt;
+    if (!attempt)
+      attempt = [](const std::filesystem::path& archive, std::optional<std::span<const std::uint8_t>> password,
+                   JobProgress& progress) { return extract_archive(archive, password, progress); };
     finished.finish(run_unpack_job(context, std::get<UnpackRequest>(context.request).archives, attempt));
   }
 }
