@@ -56,7 +56,7 @@ class ZipExtraction {
 
     const std::string_view raw_name(reinterpret_cast<const char*>(e.name.data()), e.name.size());
     const std::string name = is_valid_utf8(raw_name) ? std::string(raw_name) : oem_to_string(raw_name);
-    const bool folder = ends_with_separator(raw_name) || ends_with_separator(name);
+    const bool folder = ends_with_separator(raw_name) || ends_with_separator(name) || e.dos_folder();
 
     // Entries that share their compressed data add up past the archive's length.
     compressed_sum_ = saturating_add(compressed_sum_, e.compressed_size);
@@ -64,7 +64,7 @@ class ZipExtraction {
 
     const bool method_plain = e.method == zip_method_stored || e.method == zip_method_deflate;
     const bool to_workers = !e.encrypted() && method_plain && e.compressed_size <= unzip_worker_entry_limit;
-    const auto modified = times_.local_time(e.dos_date, e.dos_time);
+    const auto modified = e.utc_modified ? e.utc_modified : times_.local_time(e.dos_date, e.dos_time);
 
     const auto safe = safe_relative_path(name);
     if (!safe || !is_selected(run_.request().selection, *safe)) return {};

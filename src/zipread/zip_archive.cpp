@@ -18,6 +18,7 @@ constexpr std::size_t end_size = 22;
 constexpr std::size_t zip64_end_size = 56;
 constexpr std::size_t zip64_locator_size = 20;
 constexpr std::size_t central_header_size = 46;
+constexpr std::uint16_t zip_version_encrypted_directory = 62;
 constexpr std::size_t local_header_size = 30;
 constexpr std::size_t max_comment = 65535;
 // End-record candidates tried before giving up; a comment full of false signatures costs no more.
@@ -81,6 +82,10 @@ ZipResult<std::optional<Directory>> read_zip64_end(SeekReader& stream, std::uint
   if (!found) return invalid("the ZIP64 end of central directory record is missing");
   std::array<std::uint8_t, zip64_end_size> rec{};
   BROSK_TRY(read_at(stream, record_pos, rec));
+  // Version 6.2 of the record is the one that describes an encrypted central directory, whose headers
+  // cannot be read without the certificate or password that encrypted them.
+  if ((load_le16(rec, 14) & 0xFF) >= zip_version_encrypted_directory)
+    return std::unexpected(ZipError::unsupported_archive("an encrypted central directory is not supported"));
   Directory dir;
   dir.count = load_le64(rec, 32);
   dir.size = load_le64(rec, 40);

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "core/bytes.hpp"
+#include "core/file_time.hpp"
 #include "core/result.hpp"
 #include "zipread/zip_entry.hpp"
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr std::uint16_t zip64_extra_id = 0x0001;
 constexpr std::uint16_t aes_extra_id = 0x9901;
+constexpr std::uint16_t ntfs_extra_id = 0x000A;
+constexpr std::uint16_t timestamp_extra_id = 0x5455;
 constexpr std::uint32_t saturated32 = 0xFFFFFFFF;
 
 ZipResult<void> apply_zip64(ZipEntry& entry, std::span<const std::uint8_t> data) {
@@ -36,10 +39,36 @@ ZipResult<void> apply_aes(ZipEntry& entry, std::span<const std::uint8_t> data) {
   return {};
 }
 
+// Reserved 4 bytes, then tagged attributes; tag 1 holds the modification, access and creation times.
+std::optional<std::uint64_t> ntfs_modified(std::span<const std::uint8_t> data) {
+  std::size_t at = 4;
+  while (data.size() >= at + 4) {
+    const std::uint16_t tag = load_le16(data, at);
+    const std::size_t size = load_le16(data, at + 2);
+    at += 4;
+    if (size > data.size() - at) return std::nullopt;
+    if (tag == 1 && size >= 8) {
+      const std::uint64_t ticks = load_le64(data, at);
+      return ticks != 0 ? std::optional<std::uint64_t>(ticks) : std::nullopt;
+    }
+    at += size;
+  }
+  return std::nullopt;
+}
+
+// A flags byte, then the times its bits announce, the modification time (bit 0) first, as signed Unix
+// seconds. The central directory's copy holds at most that one time.
+std::optional<std::uint64_t> timestamp_modified(std::span<const std::uint8_t> data) {
+  if (data.size() < 5 || (data[0] & 1) == 0) return std::nullopt;
+  return file_time_from_unix(static_cast<std::int32_t>(load_le32(data, 1)));
+}
+
 }  // namespace
 
 ZipResult<void> apply_extra_fields(ZipEntry& entry, std::span<const std::uint8_t> extra) {
   bool zip64_seen = false;
+  std::optional<std::uint64_t> ntfs_time;
+  std::optional<std::uint64_t> unix_time;
   std::size_t at = 0;
   while (extra.size() - at >= 4) {
     std::uint16_t id = load_le16(extra, at);
@@ -53,9 +82,15 @@ ZipResult<void> apply_extra_fields(ZipEntry& entry, std::span<const std::uint8_t
       BROSK_TRY(apply_zip64(entry, data));
     } else if (id == aes_extra_id) {
       BROSK_TRY(apply_aes(entry, data));
+    } else if (id == ntfs_extra_id && !ntfs_time) {
+      ntfs_time = ntfs_modified(data);
+    } else if (id == timestamp_extra_id && !unix_time) {
+      unix_time = timestamp_modified(data);
     }
     at += size;
   }
+  if (ntfs_time) entry.utc_modified = ntfs_time;
+  else if (unix_time) entry.utc_modified = unix_time;
   return {};
 }
 

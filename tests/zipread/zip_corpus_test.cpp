@@ -150,7 +150,10 @@ TEST(ZipCorpus, EveryFileOpensDecodesOrFailsClearly) {
     bool must_fail = std::find(unopenable.begin(), unopenable.end(), file) != unopenable.end();
     if (must_fail) {
       ASSERT_FALSE(z);
-      EXPECT_EQ(z.error().kind(), ZipError::Kind::InvalidArchive);
+      // Its directory is whole but encrypted: a feature not supported, not a broken archive.
+      const bool encrypted_directory = file == "test_read_format_zip_encryption_header.zip";
+      EXPECT_EQ(z.error().kind(),
+                encrypted_directory ? ZipError::Kind::UnsupportedArchive : ZipError::Kind::InvalidArchive);
       EXPECT_FALSE(z.error().message().empty());
       continue;
     }
