@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "codecs/ppmd_decoder.hpp"
 #include "codecs/raw_decoders.hpp"
 #include "core/bytes.hpp"
 
@@ -58,7 +59,8 @@ bool zip_method_supported(std::uint16_t method) {
     case zip_method_bzip2:
     case zip_method_lzma:
     case zip_method_zstd:
-    case zip_method_xz: return true;
+    case zip_method_xz:
+    case zip_method_ppmd: return true;
     default: return false;
   }
 }
@@ -75,6 +77,8 @@ ZipResult<std::unique_ptr<Reader>> open_method_decoder(std::uint16_t method, std
     case zip_method_lzma: return open_lzma(std::move(in), entry);
     case zip_method_zstd: return open_zstd_decoder(std::move(in), false);
     case zip_method_xz: return open_xz_decoder(std::move(in), XzOptions{.memory_limit = xz_memory_limit});
+    // The model (at most 256 MiB, as two header bytes can name) is taken on the first read.
+    case zip_method_ppmd: return make_zip_ppmd_decoder(std::move(in), entry.uncompressed_size);
     default: return std::unexpected(ZipError::unsupported_method(method));
   }
 }

@@ -73,6 +73,8 @@ const std::vector<EntryFailure> entry_failures{
     {"test_read_format_zip_encryption_data.zip", "bar.txt", ZipError::Kind::UnsupportedArchive},
     {"test_read_format_zip_encryption_data.zip", "foo.txt", ZipError::Kind::UnsupportedArchive},
     {"test_read_format_zip_encryption_partially.zip", "foo.txt", ZipError::Kind::UnsupportedArchive},
+    // Its password is not "password" (7zz refuses that too); the check against it must say so.
+    {"test_read_format_zip_ppmd8_aes256_streaming.zipx", "encrypted_file.txt", ZipError::Kind::InvalidPassword},
 };
 
 const EntryFailure* expected_failure(const std::string& file, const std::string& entry) {
@@ -81,9 +83,9 @@ const EntryFailure* expected_failure(const std::string& file, const std::string&
   return nullptr;
 }
 
-// Methods the reader does not decode (shrink, reduce, implode, PPMd): their entries fail with
+// Methods the reader does not decode (shrink, reduce, implode): their entries fail with
 // UnsupportedMethod naming the method, and nothing else of the file is compared.
-const std::vector<std::uint16_t> undecoded_methods{1, 2, 3, 4, 5, 6, zip_method_ppmd};
+const std::vector<std::uint16_t> undecoded_methods{1, 2, 3, 4, 5, 6};
 
 bool is_undecoded(std::uint16_t method) {
   return std::find(undecoded_methods.begin(), undecoded_methods.end(), method) != undecoded_methods.end();
@@ -218,7 +220,7 @@ TEST(ZipCorpus, AesLargeVariantsAgree) {
   BROSK_REQUIRE_CORPUS();
   auto reference = decode_by_name("test_read_format_zip_winzip_aes256_large.zip");
   ASSERT_EQ(reference.size(), 4u);
-  for (const char* method : {"bzip2", "lzma", "xz", "zstd"}) {
+  for (const char* method : {"bzip2", "lzma", "xz", "zstd", "ppmd"}) {
     SCOPED_TRACE(method);
     EXPECT_EQ(decode_by_name(std::string("test_read_format_zip_winzip_aes256_large_") + method + ".zip"), reference);
   }

@@ -132,7 +132,7 @@ TEST(ZipHostile, DataErrorsAreInvalidDataReads) {
 }
 
 TEST(ZipHostile, UnsupportedMethodsCarryTheirNumber) {
-  for (std::uint16_t method : {std::uint16_t{98}, std::uint16_t{1}, std::uint16_t{200}}) {
+  for (std::uint16_t method : {std::uint16_t{97}, std::uint16_t{1}, std::uint16_t{200}}) {
     ZipTestEntry e = stored_entry("m.bin", {'x'});
     e.method = method;
     auto zip = build_zip({e});

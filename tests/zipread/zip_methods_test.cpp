@@ -72,7 +72,7 @@ TEST(ZipMethods, SevenZipMethodsDecodeByteIdentical) {
     std::uint16_t repeat_method;  // deflate cannot reach 40 KiB back, so it stores that file
   };
   for (Case c : {Case{"Copy", 0, 0}, Case{"Deflate", 8, 0}, Case{"Deflate64", 9, 9}, Case{"BZip2", 12, 12},
-                 Case{"LZMA", 14, 14}, Case{"XZ", 95, 95}}) {
+                 Case{"LZMA", 14, 14}, Case{"XZ", 95, 95}, Case{"PPMd", 98, 98}}) {
     SCOPED_TRACE(c.option);
     fs::path zip = dir / (std::string(c.option) + ".zip");
     std::vector<std::string> argv{"7zz", "a", "-tzip", std::string("-mm=") + c.option, zip.string()};
