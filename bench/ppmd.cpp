@@ -1,5 +1,5 @@
-// PPMd decoding speed: our decoders of 7z's PPMd coder and of ZIP method 98 against `7zz x` on the
-// same archives, in one run. The text is BROSK_BENCH_MB MiB (256 unless set) of generated prose; each
+// PPMd decoding speed: our 7z and ZIP readers (PPMd coder and ZIP method 98, entry CRCs checked, as
+// extraction reads them) against `7zz x` on the same archives, in one run. The text is BROSK_BENCH_MB MiB (256 unless set) of generated prose; each
 // side decodes BROSK_BENCH_RUNS times (3 unless set), alternating, and the medians are compared.
 // Prints seconds, MB/s and the ratio of times (ours / 7zz; at most 1.2 is the target), for the wall
 // clock and for the processor time used (the fairer figure on a machine shared with other work; 7zz's
@@ -20,9 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "codecs/ppmd_decoder.hpp"
 #include "core/io.hpp"
+#include "formats/sevenzip/sevenzip_archive.hpp"
 #include "run_quiet.hpp"
+#include "zipread/zip_archive.hpp"
 
 namespace {
 
@@ -59,12 +60,6 @@ std::vector<char> prose(std::size_t size) {
 std::vector<std::uint8_t> load(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::uint64_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) {
-  std::uint64_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
-  return v;
 }
 
 struct Times {
@@ -140,23 +135,28 @@ int main() {
   std::printf("text %.0f MiB; 7z %.1f MiB, zip %.1f MiB; %d runs each\n", size / 1048576.0, seven.size() / 1048576.0,
               zip.size() / 1048576.0, runs);
 
-  // The 7z pack stream starts right after the 32-byte signature header and ends where the header starts.
-  const std::span<const std::uint8_t> seven_packed(seven.data() + 32, le(seven, 12, 8));
-  const std::uint8_t seven_props[5] = {6, 0, 0, 0, 1};
-  const std::size_t zip_data = 30 + le(zip, 26, 2) + le(zip, 28, 2);
-  const std::span<const std::uint8_t> zip_packed(zip.data() + zip_data, le(zip, 18, 4));
-
   const char* labels[2] = {"7z PPMd", "ZIP PPMd"};
   std::vector<Times> times[2][2];
   for (int r = 0; r < runs; ++r) {
     times[0][0].push_back(measure([&] {
-      auto d = brosk::make_ppmd7z_decoder(std::make_unique<brosk::MemoryReader>(seven_packed), seven_props, size);
-      return d && drain(**d, size);
+      brosk::MemoryReader in(seven);
+      auto archive = brosk::sevenzip::SevenZipArchive::open(in, "");
+      if (!archive) return false;
+      std::uint64_t entries = 0;
+      auto visited = (*archive)->visit([&](const brosk::sevenzip::SevenZipEntry&, brosk::Reader& data) -> brosk::IoResult<void> {
+        ++entries;
+        if (!drain(data, size)) return brosk::io_fail(brosk::IoErrorKind::InvalidData, "wrong length");
+        return {};
+      });
+      return visited && entries == 1;
     }));
     times[0][1].push_back(measure([&] { return run_quiet({"7zz", "x", "-so", (dir / "t.7z").string()}) == 0; }));
     times[1][0].push_back(measure([&] {
-      auto d = brosk::make_zip_ppmd_decoder(std::make_unique<brosk::MemoryReader>(zip_packed), size);
-      return drain(*d, size);
+      brosk::MemoryReader in(zip);
+      auto archive = brosk::ZipArchive::open(in);
+      if (!archive || archive->entries().size() != 1) return false;
+      auto entry = archive->open_entry(0, std::nullopt);
+      return entry && drain(**entry, size);
     }));
     times[1][1].push_back(measure([&] { return run_quiet({"7zz", "x", "-so", (dir / "t.zip").string()}) == 0; }));
   }

@@ -53,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Method{"Lzma2Solid", {"-m0=LZMA2", "-ms=on"}}, Method{"Lzma2PlainHeader", {"-m0=LZMA2", "-mhc=off"}},
                       Method{"Bzip2", {"-m0=BZip2"}}, Method{"Deflate", {"-m0=Deflate"}},
                       Method{"Deflate64", {"-m0=Deflate64"}}, Method{"PpmdSolid", {"-m0=PPMd", "-ms=on"}},
-                      Method{"PpmdNonSolid", {"-m0=PPMd:o=8:mem=4m", "-ms=off"}}, Method{"X86", {"-mf=BCJ"}},
+                      Method{"PpmdNonSolid", {"-m0=PPMd:o=8:mem=4m", "-ms=off"}},
+                      Method{"PpmdOrder2", {"-m0=PPMd:o=2:mem=1m"}},
+                      // A model of 64 KiB at order 32 fills up and starts over many times.
+                      Method{"PpmdOrder32TinyModel", {"-m0=PPMd:o=32:mem=64k"}},
+                      Method{"PpmdUltra", {"-m0=PPMd", "-mx9"}}, Method{"X86", {"-mf=BCJ"}},
                       Method{"Bcj2", {"-mf=BCJ2"}}, Method{"PowerPc", {"-mf=PPC"}}, Method{"Ia64", {"-mf=IA64"}},
                       Method{"Arm", {"-mf=ARM"}}, Method{"ArmThumb", {"-mf=ARMT"}}, Method{"Arm64", {"-mf=ARM64"}},
                       Method{"Sparc", {"-mf=SPARC"}}, Method{"Riscv", {"-mf=RISCV"}}, Method{"Delta", {"-mf=Delta:4"}},

@@ -73,9 +73,9 @@ Bytes one_coder_header(const Bytes& method, const Bytes& props, std::uint64_t pa
   return h;
 }
 
-SevenZipResult<void> open_and_visit(const Bytes& archive) {
+SevenZipResult<void> open_and_visit(const Bytes& archive, const SevenZipLimits& limits = {}) {
   MemoryReader reader(archive);
-  auto opened = SevenZipArchive::open(reader, "");
+  auto opened = SevenZipArchive::open(reader, "", limits);
   if (!opened) return std::unexpected(opened.error());
   return (*opened)->visit([](const SevenZipEntry&, Reader& data) -> IoResult<void> {
     std::vector<std::uint8_t> buf(4096);
@@ -166,6 +166,27 @@ TEST(SevenZipHostileHeaders, CoderGraphsMustBeTrees) {
   const auto result = open_and_visit(archive_of(data, h));
   ASSERT_FALSE(result);
   EXPECT_NE(result.error().display().find("damaged header"), std::string::npos) << result.error().display();
+}
+
+// The bounds hold for a folder's coders together: two chained models that each fit are refused.
+TEST(SevenZipHostileHeaders, ChainedModelsShareTheBound) {
+  const Bytes data(64, 0);
+  const Bytes ppmd{0x23, 0x03, 0x04, 0x01, 0x05, 6, 0x00, 0x00, 0xC0, 0x00};  // order 6, 12 MiB
+  Bytes h{0x01, 0x04, 0x06, 0x00, 0x01, 0x09, 0x40, 0x00, 0x07, 0x0B, 0x01, 0x00, 0x02};
+  h.insert(h.end(), ppmd.begin(), ppmd.end());
+  h.insert(h.end(), ppmd.begin(), ppmd.end());
+  h.insert(h.end(), {0x00, 0x01});  // binding: coder 0's input <- coder 1's output
+  h.insert(h.end(), {0x0C, 0x10, 0x10, 0x00, 0x00, 0x05, 0x01, 0x11, 0x05, 0x00, 'a', 0x00, 0x00, 0x00, 0x00, 0x00});
+  SevenZipLimits limits;
+  limits.model_memory = 16 << 20;
+  const auto chained = open_and_visit(archive_of(data, h), limits);
+  ASSERT_FALSE(chained);
+  EXPECT_NE(chained.error().display().find("ppmd: the model needs 12 MiB"), std::string::npos) << chained.error().display();
+  // Alone, the same model is within the bound (the zeros then decode to whatever they decode to).
+  const auto alone = open_and_visit(archive_of(data, one_coder_header({0x03, 0x04, 0x01}, {6, 0, 0, 0xC0, 0}, 64, 16)), limits);
+  if (!alone) {
+    EXPECT_EQ(alone.error().display().find("needs"), std::string::npos) << alone.error().display();
+  }
 }
 
 }  // namespace

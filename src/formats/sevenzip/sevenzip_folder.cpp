@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 
 #include "codecs/bcj2.hpp"
@@ -81,6 +82,19 @@ SevenZipResult<std::unique_ptr<Reader>> lift(IoResult<std::unique_ptr<T>> r) {
   return std::unique_ptr<Reader>(std::move(*r));
 }
 
+// The dictionary (LZMA, LZMA2) or model (PPMd) memory the coder's properties name; 0 for other coders
+// and for properties the decoder refuses anyway.
+std::uint64_t memory_named(std::uint64_t method, std::span<const std::uint8_t> props) {
+  switch (method) {
+    case kLzma:
+    case kPpmd: return props.size() == 5 ? load_le32(props.data() + 1) : 0;
+    case kLzma2:
+      if (props.size() != 1 || props[0] > 40) return 0;
+      return props[0] == 40 ? 0xFFFFFFFFu : (std::uint64_t{2} | (props[0] & 1)) << (props[0] / 2 + 11);
+    default: return 0;
+  }
+}
+
 SevenZipResult<std::unique_ptr<Reader>> make_coder(const Coder& coder, std::vector<std::unique_ptr<Reader>> in,
                                                    std::uint64_t size, FolderKeys& keys, const DecodeLimits& limits) {
   const std::uint64_t method = method_of(coder);
@@ -134,7 +148,9 @@ struct Builder {
   const StreamsInfo& streams;
   const Folder& folder;
   FolderKeys& keys;
-  const DecodeLimits& limits;
+  // What is left of the folder's bounds: a folder of many coders shares them, so that chaining models
+  // cannot multiply the memory one archive takes.
+  DecodeLimits left;
 
   SevenZipResult<std::unique_ptr<Reader>> coder_output(std::uint32_t c) {
     const std::uint32_t first = folder.first_input(c);
@@ -153,7 +169,14 @@ struct Builder {
       const std::size_t pack = folder.first_pack_stream + j;
       inputs.push_back(std::make_unique<PackStreamReader>(archive, streams.pack_offsets[pack], streams.pack_sizes[pack]));
     }
-    return make_coder(folder.coders[c], std::move(inputs), folder.unpack_sizes[c], keys, limits);
+    const Coder& coder = folder.coders[c];
+    auto made = make_coder(coder, std::move(inputs), folder.unpack_sizes[c], keys, left);
+    if (made) {
+      const std::uint64_t method = method_of(coder);
+      std::uint64_t& pool = method == kPpmd ? left.model_memory : left.dictionary;
+      pool -= std::min(pool, memory_named(method, coder.properties));
+    }
+    return made;
   }
 };
 

@@ -16,6 +16,7 @@ namespace brosk::sevenzip {
 
 struct AesParams;
 
+// Bounds on the memory a folder's coders name, for all the coders of one folder together.
 struct DecodeLimits {
   std::uint64_t dictionary;    // LZMA and LZMA2 dictionaries
   std::uint64_t model_memory;  // PPMd models
