@@ -1,10 +1,13 @@
 // Every 7z archive of the shared corpus: where 7zz extracts it, ours extracts the same; where 7zz lacks
 // the coder (zstd, Brotli, LZ4), ours extracts it with every CRC checked; everything else fails with a
 // clean message, never a crash or a hang (the sanitizer build runs this too).
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <map>
+#include <sstream>
 
 #include "formats/sevenzip/sevenzip_archive.hpp"
 #include "formats_sevenzip/sevenzip_test_helpers.hpp"
@@ -37,6 +40,39 @@ std::vector<fs::path> corpus_archives(const std::string& folder) {
 }
 
 bool lacks_coder(const std::string& tool_output) { return tool_output.find("Unsupported Method") != std::string::npos; }
+
+// The files 7zz lists (it lists what it cannot decode), as "name" -> "size crc" with the CRC-32 in
+// upper-case hex; folders left out.
+std::map<std::string, std::string> listed_files(const fs::path& archive, const std::optional<std::string>& pw) {
+  const ToolRun run = run_tool({"7zz", "l", "-slt", "-bd", "-p" + pw.value_or(""), archive.string()});
+  std::map<std::string, std::string> files;
+  std::istringstream in(run.output.substr(std::min(run.output.size(), run.output.find("\n----------\n"))));
+  std::string line, path, size, crc, attributes;
+  auto flush = [&] {
+    if (!path.empty() && attributes.find('D') != 0) files[path] = size + " " + crc;
+    path.clear(), size.clear(), crc.clear(), attributes.clear();
+  };
+  while (std::getline(in, line)) {
+    if (line.empty()) flush();
+    if (line.starts_with("Path = ")) path = line.substr(7);
+    if (line.starts_with("Size = ")) size = line.substr(7);
+    if (line.starts_with("CRC = ")) crc = line.substr(6);
+    if (line.starts_with("Attributes = ")) attributes = line.substr(13);
+  }
+  flush();
+  return files;
+}
+
+// Our tree's files in the same form.
+std::map<std::string, std::string> tree_files(const Tree& tree) {
+  std::map<std::string, std::string> files;
+  for (const auto& [name, content] : tree) {
+    if (name.ends_with("/")) continue;
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
+    files[name] = fmt::format("{} {:08X}", content.size(), crc);
+  }
+  return files;
+}
 
 // One folder of the corpus per test, so that they run side by side.
 class SevenZipCorpus : public ::testing::TestWithParam<std::string> {};
@@ -84,8 +120,12 @@ TEST_P(SevenZipCorpus, ExtractsLike7zzOrFailsCleanly) {
       }
       ++equal;
     } else if (lacks_coder(tool.output) && name.find("corrupt") == std::string::npos) {
+      // 7zz still lists names, sizes and CRC-32s: our files must be those.
       EXPECT_TRUE(ours.result) << describe(ours.result);
       EXPECT_FALSE(ours.tree.empty());
+      const auto listed = listed_files(archive, pw);
+      EXPECT_FALSE(listed.empty());
+      EXPECT_EQ(tree_files(ours.tree), listed);
       ++beyond_7zz;
     } else {
       EXPECT_FALSE(ours.result) << "7zz refuses it: " << tool.output.substr(0, 400);
