@@ -517,6 +517,10 @@ constexpr TranslationRow rows[] = {
      "es wurde nichts entpackt"},
     {"{0}: not supported yet",
      "{0}: noch nicht unterstützt"},
+    {"A ZIP with a password (AES-256) opens in 7-Zip, WinRAR, WinZip, but not in the file manager. File names are visible without the password.",
+     "Ein ZIP mit Passwort (AES-256) lässt sich mit 7-Zip, WinRAR und WinZip öffnen, nicht aber im Dateimanager. Die Dateinamen sind ohne Passwort sichtbar."},
+    {"A regular password-protected ZIP (AES-256): opened by 7-Zip, WinRAR, WinZip. The file manager cannot open it; file names are visible without the password.",
+     "Ein normales passwortgeschütztes ZIP (AES-256): lässt sich mit 7-Zip, WinRAR und WinZip öffnen. Der Dateimanager kann es nicht öffnen; die Dateinamen sind ohne Passwort sichtbar."},
 };
 
 }  // namespace

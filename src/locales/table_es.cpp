@@ -517,6 +517,10 @@ constexpr TranslationRow rows[] = {
      "no se ha extraído nada"},
     {"{0}: not supported yet",
      "{0}: aún no se admite"},
+    {"A ZIP with a password (AES-256) opens in 7-Zip, WinRAR, WinZip, but not in the file manager. File names are visible without the password.",
+     "Un ZIP con contraseña (AES-256) se abre en 7-Zip, WinRAR y WinZip, pero no en el gestor de archivos. Los nombres de archivo son visibles sin la contraseña."},
+    {"A regular password-protected ZIP (AES-256): opened by 7-Zip, WinRAR, WinZip. The file manager cannot open it; file names are visible without the password.",
+     "Un ZIP normal protegido con contraseña (AES-256): se abre con 7-Zip, WinRAR y WinZip. El gestor de archivos no puede abrirlo; los nombres de archivo son visibles sin la contraseña."},
 };
 
 }  // namespace

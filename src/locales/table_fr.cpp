@@ -517,6 +517,10 @@ constexpr TranslationRow rows[] = {
      "rien n'a été extrait"},
     {"{0}: not supported yet",
      "{0} : pas encore pris en charge"},
+    {"A ZIP with a password (AES-256) opens in 7-Zip, WinRAR, WinZip, but not in the file manager. File names are visible without the password.",
+     "Un ZIP avec mot de passe (AES-256) s'ouvre dans 7-Zip, WinRAR, WinZip, mais pas dans le gestionnaire de fichiers. Les noms de fichiers sont visibles sans le mot de passe."},
+    {"A regular password-protected ZIP (AES-256): opened by 7-Zip, WinRAR, WinZip. The file manager cannot open it; file names are visible without the password.",
+     "Un ZIP classique protégé par mot de passe (AES-256) : s'ouvre avec 7-Zip, WinRAR, WinZip. Le gestionnaire de fichiers ne peut pas l'ouvrir ; les noms de fichiers sont visibles sans le mot de passe."},
 };
 
 }  // namespace

@@ -517,6 +517,10 @@ constexpr TranslationRow rows[] = {
      "non è stato estratto nulla"},
     {"{0}: not supported yet",
      "{0}: non ancora supportato"},
+    {"A ZIP with a password (AES-256) opens in 7-Zip, WinRAR, WinZip, but not in the file manager. File names are visible without the password.",
+     "Uno ZIP con password (AES-256) si apre con 7-Zip, WinRAR, WinZip, ma non nel file manager. I nomi dei file sono visibili senza password."},
+    {"A regular password-protected ZIP (AES-256): opened by 7-Zip, WinRAR, WinZip. The file manager cannot open it; file names are visible without the password.",
+     "Un normale ZIP protetto da password (AES-256): si apre con 7-Zip, WinRAR, WinZip. Il file manager non può aprirlo; i nomi dei file sono visibili senza password."},
 };
 
 }  // namespace

@@ -517,6 +517,10 @@ constexpr TranslationRow rows[] = {
      "nic nie zostało wypakowane"},
     {"{0}: not supported yet",
      "{0}: jeszcze nie jest obsługiwany"},
+    {"A ZIP with a password (AES-256) opens in 7-Zip, WinRAR, WinZip, but not in the file manager. File names are visible without the password.",
+     "ZIP z hasłem (AES-256) otwiera się w 7-Zip, WinRAR i WinZip, ale nie w menedżerze plików. Nazwy plików są widoczne bez hasła."},
+    {"A regular password-protected ZIP (AES-256): opened by 7-Zip, WinRAR, WinZip. The file manager cannot open it; file names are visible without the password.",
+     "Zwykły ZIP chroniony hasłem (AES-256): otwierają go 7-Zip, WinRAR i WinZip. Menedżer plików nie potrafi go otworzyć; nazwy plików są widoczne bez hasła."},
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace brosk {
 
 // Every table has this many rows, the same English keys in the same order.
-inline constexpr std::size_t translation_row_count = 255;
+inline constexpr std::size_t translation_row_count = 257;
 using TableRows = std::span<const TranslationRow, translation_row_count>;
 
 extern const TableRows table_de;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr UiLanguage table_languages[] = {UiLanguage::De, UiLanguage::Fr, UiLanguage::It, UiLanguage::Es,
                                           UiLanguage::Pl};
-constexpr std::size_t row_count = 255;
+constexpr std::size_t row_count = 257;
 
 std::string name_of(UiLanguage language) { return std::string(language_code(language)); }
 

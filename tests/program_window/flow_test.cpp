@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t field_fill = 0x101319;      // a text field's interior, dark theme
 constexpr std::uint32_t panel_surface = 0x1B1F28;   // the summary's panel, dark theme
 constexpr std::uint32_t primary_fill = 0x5AA8FF;    // an enabled primary button, dark theme
+constexpr std::uint32_t error_colour = 0xF25C78;    // error texts, dark theme
 // A job of the Argon2id cost the program uses takes its time under a sanitizer.
 constexpr auto job_done = 120s;
 
@@ -70,6 +71,47 @@ TEST_F(FlowTest, PackEncAsksThePasswordTwiceAndWritesAContainerOurReaderOpens) {
   EXPECT_TRUE(first_with_suffix(files_.path(), ".part") == std::nullopt);
 }
 
+// Whether some pixel of the rectangle is close to the colour (antialiased text seldom hits it exactly).
+bool region_holds(void* display, std::uint64_t window, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+  auto near = [](std::uint32_t a, std::uint32_t b, int shift) {
+    return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) <= 24;
+  };
+  for (int y = y0; y <= y1; y += 2)
+    for (int x = x0; x <= x1; x += 2) {
+      const std::uint32_t p = test::pixel(display, window, x, y);
+      if (near(p, rgb, 16) && near(p, rgb, 8) && near(p, rgb, 0)) return true;
+    }
+  return false;
+}
+
+TEST_F(FlowTest, UnpackOfAZipCryptoArchiveSaysAPasswordWasWrongThenExtractsWithTheRightOne) {
+  BROSK_REQUIRE_TOOL("zip");
+  test::write_file(files_ / "src" / "a.txt", "old-style encrypted text\n");
+  const auto made = test::run_tool({"zip", "-q", "-P", "Right-pw", (files_ / "pw.zip").string(), "a.txt"}, files_ / "src");
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  test::ProgramRun run(program({"unpack", (files_ / "pw.zip").string()}), environment());
+  // Tried without a password first, the archive asks for one: the password screen with its field.
+  auto window = open("BROSK — Extracting", 200, 160, field_fill);
+  ASSERT_TRUE(window) << run.error_output();
+  test::type_text(display_.name(), window->id, "Wrong-pw");
+  test::press_key(display_.name(), window->id, "Return");
+  // Asked again, with the notice in the error colour under the field.
+  ASSERT_TRUE(test::wait_until(
+      [&] { return region_holds(display_.display(), window->id, 26, 182, 300, 204, error_colour); }, 20s))
+      << run.error_output();
+  test::save_screenshot(display_.name(), window->id, "unpack-wrong-password");
+  EXPECT_FALSE(fs::exists(files_ / "a.txt"));
+  test::type_text(display_.name(), window->id, "Right-pw");
+  test::press_key(display_.name(), window->id, "Return");
+  ASSERT_TRUE(test::wait_until([&] { return fs::exists(files_ / "a.txt"); }, job_done)) << run.error_output();
+  ASSERT_TRUE(test::wait_for_pixel(display_.display(), window->id, 300, 172, panel_surface, 20s));
+  test::save_screenshot(display_.name(), window->id, "unpack-summary");
+  test::press_key(display_.name(), window->id, "Escape");
+  EXPECT_EQ(run.wait(test::end), 0) << run.error_output();
+  EXPECT_EQ(test::read_file(files_ / "a.txt"), test::read_file(files_ / "src" / "a.txt"));
+  EXPECT_TRUE(first_with_suffix(files_.path(), ".dir") == std::nullopt);
+}
+
 class AddFormTest : public FlowTest {
  protected:
   // a.txt and the folder b/ with 2.5 MB that do not compress.
@@ -100,9 +142,15 @@ TEST_F(AddFormTest, VolumesOfOneMegabyteGiveASetThePeerAccepts) {
   ASSERT_TRUE(window);
   test::save_screenshot(display_.name(), window->id, "add-1-form");
   // The volume choice: its list, then "Custom size…", then 1 in the size field (MB is the unit).
+  // A click in the window's first frames may go while the window still takes the focus: click again
+  // until the list is open.
   const std::uint32_t under_list = test::pixel(display_.display(), window->id, 150, 373);
-  click(*window, 150, 211);
-  ASSERT_TRUE(test::wait_for_pixel_change(display_.display(), window->id, 150, 373, under_list, 20s));
+  bool listed = false;
+  for (int attempt = 0; attempt < 4 && !listed; ++attempt) {
+    click(*window, 150, 211);
+    listed = test::wait_for_pixel_change(display_.display(), window->id, 150, 373, under_list, 3s);
+  }
+  ASSERT_TRUE(listed) << "the volume list did not open";
   test::save_screenshot(display_.name(), window->id, "add-2-volume-list");
   click(*window, 80, 373);
   ASSERT_TRUE(test::wait_for_pixel(display_.display(), window->id, 300, 205, field_fill, 20s));

@@ -122,9 +122,9 @@ void draw_method_cards(FormScreen& form) {
     form.method = EncryptionMethod::ZipAes;
   if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled) && form.encrypt)
     ImGui::SetTooltip("%s", localized("Звичайний ZIP із паролем (AES-256): відкривають 7-Zip, WinRAR, WinZip. "
-                                      "Провідник Windows такий архів не відкриває; назви файлів видно без пароля.",
+                                      "Файловий менеджер такий архів не відкриває; назви файлів видно без пароля.",
                                       "A regular password-protected ZIP (AES-256): opened by 7-Zip, WinRAR, WinZip. "
-                                      "Windows Explorer cannot open it; file names are visible without the password."));
+                                      "The file manager cannot open it; file names are visible without the password."));
   ImGui::EndDisabled();
 }
 
@@ -135,9 +135,9 @@ void draw_password_line(const FormScreen& form, bool caps_lock) {
       small_label(palette::accent_amber.get(), localized("Увімкнено Caps Lock", "Caps Lock is on"));
       break;
     case FormPasswordLine::HintZipAes:
-      hint_text(localized("ZIP із паролем (AES-256) відкривають 7-Zip, WinRAR, WinZip, але не Провідник Windows. Назви "
+      hint_text(localized("ZIP із паролем (AES-256) відкривають 7-Zip, WinRAR, WinZip, але не файловий менеджер. Назви "
                           "файлів видно без пароля.",
-                          "A ZIP with a password (AES-256) opens in 7-Zip, WinRAR, WinZip, but not in Windows Explorer. "
+                          "A ZIP with a password (AES-256) opens in 7-Zip, WinRAR, WinZip, but not in the file manager. "
                           "File names are visible without the password."));
       break;
     case FormPasswordLine::HintKalyna:
