@@ -53,7 +53,7 @@ brosk_subsystem(formats/rar DEPS core platform locales progress codecs extract L
 brosk_subsystem(formats DEPS core platform locales progress codecs volumes extract formats/tar formats/sevenzip
                 formats/cab formats/arj formats/lzh formats/rar)
 brosk_subsystem(unzip_pool DEPS core platform locales progress codecs extract zipread LIBS fmt::fmt)
-brosk_subsystem(unzip_stream DEPS core platform locales progress codecs extract zipread unzip_pool)
+brosk_subsystem(unzip_stream DEPS core platform locales progress codecs crypto extract zipread unzip_pool)
 brosk_subsystem(deflate DEPS core platform locales progress extract LIBS ZLIB::ZLIB fmt::fmt)
 brosk_subsystem(zipwrite DEPS core platform locales progress volumes extract deflate LIBS OpenSSL::Crypto)
 brosk_subsystem(actions DEPS core platform locales progress codecs volumes zipread crypto extract unzip_pool LIBS fmt::fmt)

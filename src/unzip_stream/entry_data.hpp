@@ -1,0 +1,72 @@
+// The data of one entry of a ZIP stream, consumed from the input: stored or DEFLATE, with its sizes in
+// the local header or in a data descriptor after the data, decoded into a sink that counts, checks and
+// writes.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+
+#include "extract/archive_error.hpp"
+#include "codecs/inflate.hpp"
+#include "core/io.hpp"
+#include "extract/extract_guard.hpp"
+#include "unzip_pool/unzip_pool.hpp"
+#include "unzip_stream/local_entry.hpp"
+#include "unzip_stream/stream_input.hpp"
+
+namespace brosk {
+
+inline constexpr std::size_t stream_decode_block = 256 * 1024;  // decoded bytes per DEFLATE step
+
+// Where the decoded bytes of one entry go: the CRC-32 and the count of what passed, the extraction guard,
+// and an output writer or none (a test run, a skipped entry). It neither tests the cancel flag nor
+// advances the progress: the stream's producer and the entry loop do. One thread.
+class EntrySink {
+ public:
+  // output: nullptr writes nothing. Both must outlive the sink.
+  EntrySink(ExtractGuard& guard, Writer* output) : guard_(guard), output_(output) {}
+
+  // Counts the bytes into the CRC-32 and the total, then with the guard, then writes them. A guard stop:
+  // its message; a write error: Io or Cancelled.
+  ArchiveResult write(std::span<const std::uint8_t> bytes);
+
+  std::uint32_t crc32() const { return crc_; }
+  std::uint64_t written() const { return written_; }
+
+ private:
+  ExtractGuard& guard_;
+  Writer* output_;
+  std::uint32_t crc_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+// What decoding an entry needs besides its input and sink: one raw DEFLATE decoder and a 256 KiB block,
+// reused entry after entry on the calling thread.
+struct EntryDecoder {
+  explicit EntryDecoder(InflateBackend backend);
+  std::unique_ptr<StepDecoder> inflater;
+  std::vector<std::uint8_t> block;
+};
+
+// Consumes the entry's data and, when it has one, its data descriptor, passing the decoded bytes to the
+// sink; then checks the count and the CRC-32 against the header's values or the descriptor's. Damaged
+// structure (data or descriptor cut short, undecodable DEFLATE, a length that disagrees): the
+// unexpected-structure Message; a size or CRC-32 mismatch: "damaged archive entry: <name>"; the sink's
+// errors as they are. A stored entry with a descriptor ends at the first descriptor signature whose
+// CRC-32 and sizes match the data before it.
+ArchiveResult read_entry_data(StreamInput& input, const LocalEntry& entry, EntrySink& sink, EntryDecoder& decoder);
+
+// read_entry_data into a sink that writes nothing and a guard of its own that never stops: the data of
+// an entry that is not written is still decoded and checked.
+ArchiveResult skip_entry_data(StreamInput& input, const LocalEntry& entry, EntryDecoder& decoder);
+
+// Decodes one raw DEFLATE stream from the input into the sink. Known size: reads at most
+// compressed_size bytes and the stream must take exactly that many. Otherwise the stream ends where its
+// data says. Returns the compressed bytes it took; the unexpected-structure Message when the data does
+// not decode or the input ends first.
+std::expected<std::uint64_t, ArchiveError> inflate_from_stream(StreamInput& input, bool known_size,
+                                                               std::uint64_t compressed_size, EntrySink& sink,
+                                                               EntryDecoder& decoder);
+
+}  // namespace brosk

@@ -1,0 +1,201 @@
+#include "unzip_stream/stream_unzip.hpp"
+
+#include <string>
+#include <unordered_set>
+
+#include "core/buffered_writer.hpp"
+#include "core/bytes.hpp"
+#include "core/thread_edge.hpp"
+#include "extract/dir_cache.hpp"
+#include "extract/entry_output.hpp"
+#include "extract/extract_guard.hpp"
+#include "extract/extract_run.hpp"
+#include "extract/safe_path.hpp"
+#include "locales/localized.hpp"
+#include "platform/case_fold.hpp"
+#include "platform/file_times.hpp"
+#include "platform/fs.hpp"
+#include "unzip_pool/unzip_pool.hpp"
+#include "unzip_stream/entry_data.hpp"
+#include "unzip_stream/local_entry.hpp"
+
+namespace brosk {
+namespace {
+
+constexpr std::uint16_t method_stored = 0;
+constexpr std::uint16_t method_deflate = 8;
+
+ArchiveError thread_fault() { return ArchiveError::message(worker_fault_message()); }
+
+// The entry loop of one extraction, on the calling thread.
+class StreamExtraction {
+ public:
+  StreamExtraction(StreamInput& input, ExtractRun& run, UnzipPool& pool, InflateBackend inflate)
+      : input_(input),
+        request_(run.request()),
+        progress_(run.progress()),
+        guard_(run.guard()),
+        cache_(run.dir_cache()),
+        pool_(pool),
+        decoder_(inflate) {}
+
+  ArchiveResult run() {
+    for (;;) {
+      if (progress_.cancel_requested()) return std::unexpected(ArchiveError::cancelled());
+      if (auto error = pool_.take_error()) return std::unexpected(std::move(*error));
+      auto signature = input_.take(4);
+      if (!signature) return std::unexpected(std::move(signature).error());
+      switch (load_le32(*signature, 0)) {
+        case zip_local_header_signature: BROSK_TRY(entry()); break;
+        case zip_central_header_signature:
+        case zip_end_signature:
+        case zip64_end_signature:
+          // The producer delivers its whole stream, so that its own end checks still run.
+          input_.drain();
+          return {};
+        default: return std::unexpected(unexpected_structure_error());
+      }
+    }
+  }
+
+ private:
+  ArchiveResult entry() {
+    auto header = read_local_header(input_);
+    if (!header) return std::unexpected(std::move(header).error());
+    const LocalEntry& e = *header;
+    if (e.encrypted() || (e.method != method_stored && e.method != method_deflate))
+      return std::unexpected(ArchiveError::message(unsupported_entry_message()));
+
+    auto path = safe_relative_path(e.name);
+    if (path && !is_selected(request_.selection, *path)) path.reset();
+    if (e.is_directory()) {
+      if (path && cache_ != nullptr) {
+        if (auto made = cache_->ensure_dir(*path); !made) return std::unexpected(map_io_error(std::move(made).error()));
+      }
+      return skip_entry_data(input_, e, decoder_);
+    }
+    if (!path) return skip_entry_data(input_, e, decoder_);
+
+    std::string shown = path->string();
+    progress_.set_current_name(shown);
+    // Two entries that land on one file are never written at the same time: the later one waits for
+    // every queued job, then replaces the earlier.
+    std::string key = unicode_lower(shown);
+    if (seen_.contains(key)) {
+      BROSK_TRY(wait_for_jobs(pool_));
+    } else {
+      seen_.insert(std::move(key));
+    }
+    if (e.has_descriptor() || e.compressed_size > unzip_worker_entry_limit) return decode_here(e, *path);
+    return hand_over(e, *path, std::move(shown));
+  }
+
+  // A small entry of known size: its compressed bytes in memory, its file created, decoded by a worker.
+  ArchiveResult hand_over(const LocalEntry& e, const std::filesystem::path& path, std::string shown) {
+    auto data = input_.take(static_cast<std::size_t>(e.compressed_size));
+    if (!data) return std::unexpected(std::move(data).error());
+    UnzipJob job;
+    job.name = std::move(shown);
+    job.data.assign(data->begin(), data->end());
+    auto output = create_entry_output(cache_, request_.zone, path);
+    if (!output) return std::unexpected(std::move(output).error());
+    job.output = std::move(*output);
+    job.uncompressed_size = e.uncompressed_size;
+    job.modified = e.modified;
+    job.crc32 = e.crc32;
+    job.deflated = e.method == method_deflate;
+    return submit_job(pool_, std::move(job));
+  }
+
+  // An entry whose size is known only at its end, or that is too large to hold: decoded from the stream
+  // on this thread. A failure deletes its file.
+  ArchiveResult decode_here(const LocalEntry& e, const std::filesystem::path& path) {
+    auto output = create_entry_output(cache_, request_.zone, path);
+    if (!output) return std::unexpected(std::move(output).error());
+    if (!*output) {
+      EntrySink sink(guard_, nullptr);
+      return read_entry_data(input_, e, sink, decoder_);
+    }
+    const std::filesystem::path file_path = (*output)->path;
+    ArchiveResult result;
+    {
+      BufferedWriter<File> writer(std::move((*output)->file), unzip_file_buffer);
+      EntrySink sink(guard_, &writer);
+      result = read_entry_data(input_, e, sink, decoder_);
+      if (result) {
+        auto file = writer.into_inner();
+        if (!file) {
+          result = std::unexpected(map_io_error(std::move(file).error()));
+        } else {
+          if (e.modified) (void)set_file_modified_time(*file, *e.modified);
+          // A close that reports a deferred write error means the data did not all arrive.
+          if (auto closed = file->close(); !closed) result = std::unexpected(map_io_error(std::move(closed).error()));
+        }
+      }
+    }
+    if (!result) (void)remove_file(file_path);
+    return result;
+  }
+
+  StreamInput& input_;
+  const ExtractRequest& request_;
+  JobProgress& progress_;
+  ExtractGuard& guard_;
+  DirCache* cache_;
+  UnzipPool& pool_;
+  EntryDecoder decoder_;
+  std::unordered_set<std::string> seen_;
+};
+
+std::expected<std::uint64_t, ArchiveError> extract_stream(ChunkInput chunks, const ExtractRequest& request,
+                                                          std::uint64_t packed_size, JobProgress& progress,
+                                                          const UnzipOptions& options) {
+  StreamInput input(std::move(chunks));
+  if (request.destination) {
+    if (auto made = create_destination(*request.destination); !made) {
+      input.release();
+      return std::unexpected(map_io_error(std::move(made).error()));
+    }
+  }
+  // No disk-space check up front: the stream announces no size, so the guard looks at free space from
+  // the first 32 MiB written on.
+  ExtractRun run(request, progress, packed_size);
+
+  ArchiveResult result;
+  {
+    UnzipPool pool(run, options.inflate);
+    pool.start_workers(options.workers.value_or(unzip_worker_count()));
+    result = run_at_thread_edge(
+        [&]() -> ArchiveResult {
+          StreamExtraction extraction(input, run, pool, options.inflate);
+          return extraction.run();
+        },
+        []() -> ArchiveResult { return std::unexpected(thread_fault()); });
+    result = pool.finish(std::move(result));
+    // A worker that failed outside any job after the last wait still fails the extraction.
+    if (result) {
+      if (auto late = pool.take_error()) result = std::unexpected(std::move(*late));
+    }
+  }
+  input.release();
+  if (!result) return std::unexpected(run.guard().with_stop_message(std::move(result).error()));
+  return run.guard().written();
+}
+
+}  // namespace
+
+std::string unsupported_entry_message() {
+  return localized("запис архіву зашифровано або стиснено непідтримуваним методом",
+                   "an archive entry is encrypted or uses an unsupported compression method");
+}
+
+std::expected<std::uint64_t, ArchiveError> stream_unzip(ChunkInput input, const ExtractRequest& request,
+                                                        std::uint64_t packed_size, JobProgress& progress,
+                                                        const UnzipOptions& options) {
+  // Nothing thrown below (a buffer that cannot be had) may take the job thread down; the pool and the
+  // input are released on the way out either way.
+  return run_at_thread_edge([&] { return extract_stream(std::move(input), request, packed_size, progress, options); },
+                            []() -> std::expected<std::uint64_t, ArchiveError> { return std::unexpected(thread_fault()); });
+}
+
+}  // namespace brosk
