@@ -4,6 +4,7 @@
 
 #include "core/bytes.hpp"
 #include "core/utf8.hpp"
+#include "extract/dos_time.hpp"
 #include "extract/oem_text.hpp"
 #include "platform/local_time.hpp"
 
@@ -14,34 +15,12 @@ constexpr std::uint32_t zip32_marker = 0xFFFFFFFF;
 constexpr std::uint16_t zip64_extra_id = 1;
 constexpr std::size_t local_fixed_size = 26;  // from the version needed to the extra length
 
-bool leap_year(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-unsigned days_in_month(unsigned year, unsigned month) {
-  switch (month) {
-    case 4: case 6: case 9: case 11: return 30;
-    case 2: return leap_year(year) ? 29 : 28;
-    default: return 31;
-  }
-}
-
 }  // namespace
 
 std::optional<std::uint64_t> dos_modified_time(std::uint16_t date, std::uint16_t time) {
-  const unsigned day = date & 0x1F;
-  const unsigned month = (date >> 5) & 0x0F;
-  const unsigned year = 1980 + (date >> 9);
-  const unsigned second_field = time & 0x1F;
-  const unsigned minute = (time >> 5) & 0x3F;
-  const unsigned hour = time >> 11;
-  if (month == 0 || month > 12 || day == 0 || day > days_in_month(year, month)) return std::nullopt;
-  if (hour >= 24 || minute >= 60 || second_field == 31) return std::nullopt;
-  SystemTime t;
-  t.year = static_cast<std::uint16_t>(year);
-  t.month = static_cast<std::uint16_t>(month);
-  t.day = static_cast<std::uint16_t>(day);
-  t.hour = static_cast<std::uint16_t>(hour);
-  t.minute = static_cast<std::uint16_t>(minute);
-  t.second = static_cast<std::uint16_t>(second_field == 30 ? 58 : 2 * second_field);
+  SystemTime t = dos_date_time(date, time);
+  // A second field of 30 is a leap second to some writers; it is kept within the minute.
+  if (t.second == 60) t.second = 58;
   return local_systemtime_to_utc(t);
 }
 

@@ -33,6 +33,31 @@ std::vector<std::uint8_t> deflate_raw(std::span<const std::uint8_t> data, int le
   return out;
 }
 
+std::vector<std::uint8_t> deflated_zeros(std::size_t mib) {
+  // After a full flush the compressor starts afresh, so every MiB of zeros is coded the same way.
+  const std::vector<std::uint8_t> zeros(1 << 20, 0);
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+  std::vector<std::uint8_t> block(deflateBound(&z, zeros.size()) + 64);
+  z.next_in = const_cast<Bytef*>(zeros.data());
+  z.avail_in = static_cast<uInt>(zeros.size());
+  z.next_out = block.data();
+  z.avail_out = static_cast<uInt>(block.size());
+  deflate(&z, Z_FULL_FLUSH);
+  block.resize(block.size() - z.avail_out);
+  std::uint8_t end[16];
+  z.next_out = end;
+  z.avail_out = sizeof end;
+  deflate(&z, Z_FINISH);
+  const std::size_t end_size = sizeof end - z.avail_out;
+  deflateEnd(&z);
+  std::vector<std::uint8_t> out;
+  out.reserve(block.size() * mib + end_size);
+  for (std::size_t i = 0; i < mib; ++i) out.insert(out.end(), block.begin(), block.end());
+  out.insert(out.end(), end, end + end_size);
+  return out;
+}
+
 std::vector<std::uint8_t> build_stream_zip(const std::vector<StreamEntry>& entries, bool central_directory) {
   std::vector<std::uint8_t> out;
   struct Recorded {
@@ -131,6 +156,7 @@ StreamRun run_stream(std::span<const std::uint8_t> archive, const ChunkPlan& pla
     std::size_t next = 0;
     for (std::size_t at = 0; at < archive.size();) {
       std::size_t n = plan.seed ? random_size(random) : plan.sizes[std::min(next++, plan.sizes.size() - 1)];
+      if (plan.keep_going && !plan.keep_going(run.chunks_sent)) return;
       n = std::min(n, archive.size() - at);
       PlainChunk chunk(archive.begin() + static_cast<std::ptrdiff_t>(at),
                        archive.begin() + static_cast<std::ptrdiff_t>(at + n));

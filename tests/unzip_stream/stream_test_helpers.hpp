@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -52,6 +53,9 @@ struct ChunkPlan {
   std::vector<std::size_t> sizes{65536};
   std::optional<std::uint64_t> seed{};
   std::size_t random_max = 300000;
+  // Asked before each send with the count of chunks sent so far; false ends the producer there, as a
+  // producer that stops on an error of its own.
+  std::function<bool(std::size_t sent)> keep_going{};
 };
 
 struct StreamRun {
@@ -70,6 +74,9 @@ StreamRun run_stream(std::span<const std::uint8_t> archive, const ExtractRequest
 
 ExtractRequest to_folder(const std::filesystem::path& destination);
 ExtractRequest test_run();
+
+// A raw DEFLATE stream of `mib` MiB of zeros, made from one compressed MiB repeated.
+std::vector<std::uint8_t> deflated_zeros(std::size_t mib);
 
 // Everything under root by relative path with "/" between components: files with their content,
 // folders as "name/" with no content.

@@ -81,6 +81,7 @@ TEST(StreamUnzip, EveryChunkingGivesTheSameTree) {
     const char* what;
     test::ChunkPlan plan;
     std::optional<unsigned> workers;
+    InflateBackend inflate = default_inflate_backend();
   };
   const Plan plans[] = {
       {"1 byte", {.sizes = {1}}, std::nullopt},
@@ -92,6 +93,8 @@ TEST(StreamUnzip, EveryChunkingGivesTheSameTree) {
       {"random large sizes", {.seed = 12, .random_max = 400000}, std::nullopt},
       {"no worker threads", {.sizes = {4096}}, 0u},
       {"one worker", {.seed = 13, .random_max = 70000}, 1u},
+      {"zlib's inflate, 7 bytes", {.sizes = {7}}, std::nullopt, InflateBackend::Zlib},
+      {"zlib's inflate, random sizes", {.seed = 14, .random_max = 100000}, std::nullopt, InflateBackend::Zlib},
   };
   for (const Plan& p : plans) {
     SCOPED_TRACE(p.what);
@@ -99,6 +102,7 @@ TEST(StreamUnzip, EveryChunkingGivesTheSameTree) {
     JobProgress progress;
     UnzipOptions options;
     options.workers = p.workers;
+    options.inflate = p.inflate;
     const auto run = test::run_stream(archive, p.plan, test::to_folder(dir / "out"), progress, options);
     ASSERT_TRUE(run.result) << test::describe(run.result);
     EXPECT_EQ(*run.result, file_bytes(m.tree));
