@@ -9,8 +9,6 @@
 namespace brosk {
 namespace {
 
-constexpr std::uint16_t method_stored = 0;
-
 // The values an entry's data is checked against at its end.
 struct Expected {
   std::uint64_t size = 0;
@@ -145,7 +143,7 @@ std::expected<std::uint64_t, ArchiveError> inflate_from_stream(StreamInput& inpu
 
 ArchiveResult read_entry_data(StreamInput& input, const LocalEntry& entry, EntrySink& sink, EntryDecoder& decoder) {
   Expected expected{entry.uncompressed_size, entry.crc32};
-  const bool stored = entry.method == method_stored;
+  const bool stored = entry.method == zip_method_stored;
   if (!entry.has_descriptor()) {
     if (stored) {
       BROSK_TRY(copy_stored(input, entry.compressed_size, sink));

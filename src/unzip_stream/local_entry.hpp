@@ -10,6 +10,7 @@
 
 #include "extract/archive_error.hpp"
 #include "unzip_stream/stream_input.hpp"
+#include "zipread/zip_entry.hpp"
 
 namespace brosk {
 
@@ -18,9 +19,6 @@ inline constexpr std::uint32_t zip_central_header_signature = 0x02014b50;
 inline constexpr std::uint32_t zip_end_signature = 0x06054b50;
 inline constexpr std::uint32_t zip64_end_signature = 0x06064b50;
 inline constexpr std::uint32_t zip_descriptor_signature = 0x08074b50;
-
-inline constexpr std::uint16_t zip_flag_encrypted = 0x0001;
-inline constexpr std::uint16_t zip_flag_descriptor = 0x0008;  // sizes and CRC-32 follow the data
 
 struct LocalEntry {
   std::string name;  // UTF-8 when the bytes are, else read in the OEM code page
@@ -32,7 +30,7 @@ struct LocalEntry {
   std::uint16_t method = 0;
   bool zip64 = false;  // the extra field holds a ZIP64 record: a data descriptor has 8-byte sizes
 
-  bool has_descriptor() const { return (flags & zip_flag_descriptor) != 0; }
+  bool has_descriptor() const { return (flags & zip_flag_data_descriptor) != 0; }
   bool encrypted() const { return (flags & zip_flag_encrypted) != 0; }
   // The name ends with a slash or a backslash.
   bool is_directory() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }

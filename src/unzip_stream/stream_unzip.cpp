@@ -22,9 +22,6 @@
 namespace brosk {
 namespace {
 
-constexpr std::uint16_t method_stored = 0;
-constexpr std::uint16_t method_deflate = 8;
-
 ArchiveError thread_fault() { return ArchiveError::message(worker_fault_message()); }
 
 // The entry loop of one extraction, on the calling thread.
@@ -63,7 +60,7 @@ class StreamExtraction {
     auto header = read_local_header(input_);
     if (!header) return std::unexpected(std::move(header).error());
     const LocalEntry& e = *header;
-    if (e.encrypted() || (e.method != method_stored && e.method != method_deflate))
+    if (e.encrypted() || (e.method != zip_method_stored && e.method != zip_method_deflate))
       return std::unexpected(ArchiveError::message(unsupported_entry_message()));
 
     auto path = safe_relative_path(e.name);
@@ -103,7 +100,7 @@ class StreamExtraction {
     job.uncompressed_size = e.uncompressed_size;
     job.modified = e.modified;
     job.crc32 = e.crc32;
-    job.deflated = e.method == method_deflate;
+    job.deflated = e.method == zip_method_deflate;
     return submit_job(pool_, std::move(job));
   }
 
