@@ -31,6 +31,7 @@
 #include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "run_quiet.hpp"
+#include "timed_run.hpp"
 #include "unzip_pool/extract_zip.hpp"
 #include "unzip_stream/stream_unzip.hpp"
 
@@ -39,11 +40,7 @@ namespace {
 using namespace brosk;
 namespace fs = std::filesystem;
 
-struct Measure {
-  double wall = 0;        // seconds
-  std::uint64_t rss = 0;  // KiB
-  bool ok = false;
-};
+using bench::Measure;
 
 std::vector<std::uint8_t> read_all(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
