@@ -45,6 +45,7 @@ bool StreamInput::fill(std::size_t minimum) {
       input_.offset = 0;
     }
     const std::size_t n = std::min(input_.pending.size() - input_.offset, buffer_.size() - fill_);
+    if (n == 0) continue;  // an empty chunk (its data may be null)
     std::memcpy(buffer_.data() + fill_, input_.pending.data() + input_.offset, n);
     input_.offset += n;
     fill_ += n;
