@@ -14,6 +14,7 @@
 
 #include "actions/extract_archive.hpp"
 #include "locales/localized.hpp"
+#include "platform/descriptor_limit.hpp"
 #include "platform/fs.hpp"
 #include "progress/job_progress.hpp"
 #include "terminal_progress.hpp"
@@ -159,6 +160,7 @@ int run(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  (void)raise_open_file_limit();
   const Parsed parsed = parse(argc, argv);
   if (std::holds_alternative<ShowHelp>(parsed)) {
     std::fputs(usage_text, stdout);

@@ -212,6 +212,7 @@ void UnzipPool::drop_queued_jobs() {
     std::lock_guard lock(mutex_);
     dropped.swap(queue_);
     queued_bytes_ = 0;
+    open_files_ = 0;
   }
   for (auto& job : dropped) delete_output(job.output);
 }
@@ -240,6 +241,7 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
     return run_unzip_job(pool, std::move(job), pool.inline_buffer_, *pool.inline_inflater_);
   }
   const std::uint64_t size = job.data.size();
+  const bool holds_file = job.output.has_value();
   std::unique_lock lock(pool.mutex_);
   for (;;) {
     const std::uint32_t seen = pool.wake_.load(std::memory_order_acquire);
@@ -249,9 +251,12 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
       delete_output(output);
       return std::unexpected(std::move(*error));
     }
-    if (pool.queued_bytes_ == 0 || pool.queued_bytes_ + size <= unzip_queue_budget) {
+    const bool bytes_fit = pool.queued_bytes_ == 0 || pool.queued_bytes_ + size <= unzip_queue_budget;
+    const bool file_fits = !holds_file || pool.open_files_ < unzip_open_file_budget;
+    if (bytes_fit && file_fits) {
       pool.queue_.push_back(std::move(job));
       pool.queued_bytes_ += size;
+      pool.open_files_ += holds_file ? 1 : 0;
       // Every worker that is awake looks at the queue again before it sleeps, so a sleeping one is
       // woken only when the queue holds more jobs than the awake workers will take soon: for a small
       // job a busy worker counts too (it is free again within microseconds, and a wake-up would cost
@@ -290,6 +295,7 @@ void UnzipPool::worker_loop(std::span<std::uint8_t> buffer, StepDecoder& inflate
       queue_.pop_front();
       ++in_progress_;
       const std::uint64_t size = job.data.size();
+      const std::size_t files = job.output ? 1 : 0;
       lock.unlock();
       // Kept so that a fault in the middle of the job can still remove its partial file.
       std::optional<std::filesystem::path> path;
@@ -308,6 +314,7 @@ void UnzipPool::worker_loop(std::span<std::uint8_t> buffer, StepDecoder& inflate
       }
       lock.lock();
       queued_bytes_ -= size;
+      open_files_ -= files;
       --in_progress_;
       // Only the calling thread waits for a job to end; idle workers are not woken for it.
       bump(wake_);

@@ -31,6 +31,9 @@ namespace brosk {
 inline constexpr unsigned unzip_max_workers = 16;
 inline constexpr std::uint64_t unzip_worker_entry_limit = 16ULL << 20;  // largest compressed size queued
 inline constexpr std::uint64_t unzip_queue_budget = 64ULL << 20;        // compressed bytes queued or running
+// Jobs queued or running that hold an open output file: many tiny entries must not exhaust the
+// process's descriptors (a soft limit of 256 leaves room for this and for the archive's own files).
+inline constexpr std::size_t unzip_open_file_budget = 64;
 inline constexpr std::size_t unzip_copy_block = 256 * 1024;
 inline constexpr std::size_t unzip_file_buffer = 1024 * 1024;
 
@@ -150,6 +153,7 @@ class UnzipPool {
   std::atomic<bool> has_error_{false};  // error_ has been set (it stays set, as the marker)
   std::size_t sleeping_workers_ = 0;    // workers between their last look at the queue and waking
   std::uint64_t queued_bytes_ = 0;
+  std::size_t open_files_ = 0;  // jobs queued or running that hold an open output file
   std::size_t in_progress_ = 0;
   bool closed_ = false;
   std::atomic<bool> abort_{false};
@@ -168,7 +172,8 @@ class UnzipPool {
 };
 
 // Queues a job, blocking while the queued compressed bytes would pass 64 MiB (a job is always accepted
-// when nothing is queued or running). A recorded error is taken out and returned instead, and the job is
+// when nothing is queued or running) or, for a job with an output file, while 64 jobs queued or running
+// hold theirs open. A recorded error is taken out and returned instead, and the job is
 // dropped (its output file deleted). Runs the job at once when the pool runs inline. Calling thread only.
 ArchiveResult submit_job(UnzipPool& pool, UnzipJob job);
 // Waits until no job is queued or running; a recorded error is taken out and returned. Calling thread.

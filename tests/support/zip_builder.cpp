@@ -88,11 +88,31 @@ std::vector<std::uint8_t> build_zip(const std::vector<ZipTestEntry>& entries, co
     out.insert(out.end(), e.central_extra.begin(), e.central_extra.end());
   }
   const auto cd_size = static_cast<std::uint32_t>(out.size()) - cd_offset;
+  // More entries than the end record's 16-bit counts hold: the ZIP64 end record and its locator carry them.
+  const bool zip64 = entries.size() > 0xFFFF;
+  if (zip64) {
+    const std::uint64_t record_offset = out.size();
+    put32(out, 0x06064b50);
+    put64(out, 44);  // size of the rest of the record
+    put16(out, 45);
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    put64(out, entries.size());
+    put64(out, entries.size());
+    put64(out, cd_size);
+    put64(out, cd_offset);
+    put32(out, 0x07064b50);
+    put32(out, 0);
+    put64(out, record_offset);
+    put32(out, 1);
+  }
+  const auto count = static_cast<std::uint16_t>(zip64 ? 0xFFFF : entries.size());
   put32(out, 0x06054b50);
   put16(out, 0);
   put16(out, 0);
-  put16(out, static_cast<std::uint16_t>(entries.size()));
-  put16(out, static_cast<std::uint16_t>(entries.size()));
+  put16(out, count);
+  put16(out, count);
   put32(out, cd_size);
   put32(out, cd_offset);
   put16(out, static_cast<std::uint16_t>(comment.size()));

@@ -1,4 +1,4 @@
-// ZIP files built byte by byte for crafted test cases (no ZIP64).
+// ZIP files built byte by byte for crafted test cases (ZIP64 only for the entry count, past 65,535).
 #pragma once
 
 #include <cstdint>
