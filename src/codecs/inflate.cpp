@@ -10,6 +10,10 @@ std::unique_ptr<StepDecoder> make_inflater(InflateBackend backend) {
 
 InflateBackend default_inflate_backend() { return InflateBackend::Isal; }
 
+std::unique_ptr<StepDecoder> make_gzip_member_decoder(InflateBackend backend) {
+  return backend == InflateBackend::Isal ? make_isal_gzip_member() : make_zlib_gzip_member();
+}
+
 const char* inflate_backend_name(InflateBackend backend) {
   return backend == InflateBackend::Isal ? "isal" : "zlib";
 }

@@ -25,8 +25,9 @@ InflateBackend default_inflate_backend();
 // "zlib" or "isal".
 const char* inflate_backend_name(InflateBackend backend);
 
-// One gzip member at a time (header, DEFLATE data, CRC-32 and size trailer checked), through zlib.
-std::unique_ptr<StepDecoder> make_gzip_member_decoder();
+// One gzip member at a time (header, DEFLATE data, CRC-32 and size trailer checked) through the given
+// library; the same bytes and the same verdicts from both, the texts of damage in their own words.
+std::unique_ptr<StepDecoder> make_gzip_member_decoder(InflateBackend backend = default_inflate_backend());
 
 // The ZIP (gzip) CRC-32 of data, continuing from crc (0 to start). Safe for concurrent use.
 std::uint32_t zip_crc32(std::uint32_t crc, std::span<const std::uint8_t> data);

@@ -64,7 +64,7 @@ class ZlibInflater final : public StepDecoder {
 std::unique_ptr<StepDecoder> make_zlib_inflater() { return std::make_unique<ZlibInflater>(-MAX_WBITS, "deflate"); }
 
 // 32 KiB window, the gzip wrapper only.
-std::unique_ptr<StepDecoder> make_gzip_member_decoder() { return std::make_unique<ZlibInflater>(15 + 16, "gzip"); }
+std::unique_ptr<StepDecoder> make_zlib_gzip_member() { return std::make_unique<ZlibInflater>(15 + 16, "gzip"); }
 
 std::uint32_t zlib_crc32(std::uint32_t crc, std::span<const std::uint8_t> data) {
   uLong value = crc;
