@@ -27,6 +27,7 @@
 
 namespace {
 
+using brosk::bench::clear_outputs;
 using brosk::bench::Measure;
 using brosk::bench::parse_time;
 using brosk::bench::run_quiet;
@@ -43,12 +44,6 @@ struct Workload {
 void make_large(const fs::path& src) {
   fs::create_directories(src);
   write_text_file(src / "large.log", 1u << 30, 7);
-}
-
-void clear_outputs(const fs::path& folder, const fs::path& keep) {
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path() != keep) fs::remove_all(e.path());
-  sync();
 }
 
 }  // namespace

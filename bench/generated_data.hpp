@@ -81,6 +81,17 @@ inline void make_small_files(const std::filesystem::path& src) {
   }
 }
 
+// `count` log files of 1 KiB to 128 KiB (64 KiB on average) in folders of 128: 16,384 make 1 GiB.
+inline void make_log_tree(const std::filesystem::path& src, int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::filesystem::path dir = src / fmt::format("dir-{:03}", i / 128);
+    if (i % 128 == 0) std::filesystem::create_directories(dir);
+    std::string text;
+    LogText(i).append(text, 1024 + static_cast<std::size_t>((i * 7919) % (127 * 1024)));
+    std::ofstream(dir / fmt::format("file-{:05}.log", i), std::ios::binary) << text;
+  }
+}
+
 // 8 log files of 64 MiB.
 inline void make_text_files(const std::filesystem::path& src) {
   std::filesystem::create_directories(src);

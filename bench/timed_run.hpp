@@ -1,6 +1,10 @@
-// One timed run of a program under /usr/bin/time -v: its wall time, peak memory and success.
+// One timed run of a program under /usr/bin/time -v: its wall time, peak memory and success; medians and
+// clearing outputs between runs.
 #pragma once
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +57,19 @@ inline std::optional<Measure> run_timed(const std::vector<std::string>& argv, co
   cmd.insert(cmd.end(), argv.begin(), argv.end());
   run_quiet(cmd, time_file);
   return parse_time(time_file);
+}
+
+// The median wall time of the runs (0 for none).
+inline double median_wall(std::vector<Measure> runs) {
+  std::sort(runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.wall < b.wall; });
+  return runs.empty() ? 0 : runs[runs.size() / 2].wall;
+}
+
+// Removes everything in folder but `keep`, and lets the written data reach the disk before the next run.
+inline void clear_outputs(const std::filesystem::path& folder, const std::filesystem::path& keep) {
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path() != keep) std::filesystem::remove_all(e.path());
+  sync();
 }
 
 }  // namespace brosk::bench

@@ -12,6 +12,7 @@
 #include "core/utf8.hpp"
 #include "extract/free_name.hpp"
 #include "extract/temp_dir.hpp"
+#include "formats/extract_by_format.hpp"
 #include "locales/localized.hpp"
 #include "locales/placeholders.hpp"
 #include "platform/dir_listing.hpp"
@@ -49,17 +50,26 @@ ActionError explain_incomplete_set(ActionError error, const ArchiveSource& sourc
                                           display_action_error(error)));
 }
 
-// Why the archive cannot be extracted before anything is opened or created, if it cannot. Until the
-// driver for the other formats is built, each of those kinds is named as not supported yet.
+// Why the archive cannot be extracted before anything is opened or created, if it cannot.
 std::optional<ActionError> refusal(const DetectedKind& kind, std::optional<std::span<const std::uint8_t>> password) {
   switch (kind.archive) {
-    case ArchiveKind::Zip: return std::nullopt;
     case ArchiveKind::Unknown: return unknown_format();
     case ArchiveKind::Klna:
       if (!password) return ActionError::password_required();
       return not_supported_yet(".klna");
-    default: return not_supported_yet(archive_kind_label(kind.archive, kind.stream));
+    default: return std::nullopt;
   }
+}
+
+// The packed size of the other formats' driver: the file's, or the sum over every volume of a set.
+IoResult<std::uint64_t> packed_size(const ArchiveSource& source) {
+  std::uint64_t total = 0;
+  for (const fs::path& part : source.volumes ? *source.volumes : std::vector<fs::path>{source.archive}) {
+    auto meta = file_metadata(part);
+    if (!meta) return std::unexpected(std::move(meta).error());
+    total += meta->size;
+  }
+  return total;
 }
 
 std::expected<void, ActionError> run_driver(const LocatedArchive& archive, const ExtractRequest& request,
@@ -69,7 +79,15 @@ std::expected<void, ActionError> run_driver(const LocatedArchive& archive, const
   auto reader = open_archive_reader(archive.source);
   if (!reader) return Unexpected(action_error_from_io(std::move(reader).error()));
   progress.set_phase(Phase::Extracting);
-  auto result = extract_zip_parallel(std::move(*reader), request, password, progress, tuning.zip);
+  ArchiveResult result;
+  if (archive.kind.archive == ArchiveKind::Zip) {
+    result = extract_zip_parallel(std::move(*reader), request, password, progress, tuning.zip);
+  } else {
+    auto total = packed_size(archive.source);
+    if (!total) return Unexpected(action_error_from_io(std::move(total).error()));
+    result = extract_by_format(archive.kind.archive, archive.kind.stream, std::move(*reader), *total,
+                               utf8_lossy(archive.source.archive.filename().native()), request, password, progress);
+  }
   if (!result) return Unexpected(action_error_from_archive(std::move(result).error()));
   return {};
 }

@@ -83,7 +83,8 @@ TEST(ExtractArchive, FailuresAndTestRunsLeaveNothingBesideTheArchive) {
       {"bad.zip", ActionError::Kind::Archive, "damaged archive entry: z.txt"},
       {"empty.zip", ActionError::Kind::Message, "the archive is empty"},
       {"notes.txt", ActionError::Kind::Message, "unknown archive format (supported: ZIP, .klna, 7z, RAR"},
-      {"x.7z", ActionError::Kind::Message, "7z: not supported yet"},
+      // A damaged 7z archive fails in its own branch; its temporary folder goes too.
+      {"x.7z", ActionError::Kind::Archive, "7z: "},
       {"box.klna", ActionError::Kind::PasswordRequired, "password required"},
       {"missing.zip", ActionError::Kind::Message, "file does not exist: " + (dir / "missing.zip").string()},
       {"folder.zip", ActionError::Kind::Message, "file does not exist: " + (dir / "folder.zip").string()},

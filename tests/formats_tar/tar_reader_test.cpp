@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formats_tar/tar_builder.hpp"
+#include "support/tar_builder.hpp"
 #include "formats_tar/tar_read_helpers.hpp"
 
 namespace brosk::test {

@@ -95,7 +95,7 @@ TEST(Driver, MessagesSayWhatIsWrongAndHelpIsNotAFailure) {
       {{"-h", zip}, 0, "usage: scripts/extract ARCHIVE"},
       {{folder}, 1, folder + ": a folder, not an archive"},
       {{empty}, 1, empty + ": the file is empty (0 bytes)"},
-      {{seven}, 1, "failed: 7z: not supported yet"},
+      {{seven}, 1, "failed: 7z: "},
       {{zip, "--threads", "many"}, 64, "--threads: “many” is not a whole number from 0 to 64"},
       {{zip, "--threads", "65"}, 64, "--threads: “65” is not a whole number from 0 to 64"},
       {{zip, "--inflate", "fast"}, 64, "--inflate: “fast” is neither zlib nor isal"},

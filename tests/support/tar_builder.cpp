@@ -1,4 +1,4 @@
-#include "formats_tar/tar_builder.hpp"
+#include "support/tar_builder.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +9,7 @@ namespace brosk::test {
 
 void tar_put(TarBlock& block, std::size_t offset, std::size_t length, std::string_view text) {
   std::fill_n(block.begin() + static_cast<std::ptrdiff_t>(offset), length, std::uint8_t{0});
-  std::memcpy(block.data() + offset, text.data(), std::min(length, text.size()));
+  std::copy_n(text.begin(), std::min(length, text.size()), block.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
 void tar_seal(TarBlock& block) {

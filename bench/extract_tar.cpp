@@ -1,0 +1,145 @@
+// Extraction of compressed TAR archives of many files, made from 1 GiB of generated log-like text in
+// 16,384 files of 1 to 128 KiB: (gz) made by pigz, (zst) by zstd, (xz) by xz, and (tar) the plain
+// archive for reference. Each is extracted by our headless driver (bench_brosk_extract), by
+// `bsdtar -xf` and by GNU `tar -xf` (both told not to restore owners, which we never do), under
+// /usr/bin/time -v, in the same run. Prints the median wall time, the peak memory and each peer's
+// time over ours.
+//
+//   bench_extract_tar [--runs N] [--only gz|zst|xz|tar]   data under $BROSK_BENCH_DIR or /tmp/brosk-bench-tar
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "generated_data.hpp"
+#include "run_quiet.hpp"
+#include "timed_run.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace brosk::bench;
+
+constexpr int file_count = 16384;
+
+struct Workload {
+  std::string key;
+  std::string title;
+  std::string file;                   // the archive's name
+  std::vector<std::string> compress;  // argument vector that makes it from data.tar, or empty
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 3;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    else if (a.starts_with("--benchmark")) continue;  // tolerated, for a runner that passes them
+    else {
+      std::fputs("usage: bench_extract_tar [--runs N] [--only gz|zst|xz|tar]\n", stderr);
+      return 64;
+    }
+  }
+  const char* env = std::getenv("BROSK_BENCH_DIR");
+  const fs::path base = env ? fs::path(env) : fs::path("/tmp/brosk-bench-tar");
+  const fs::path driver = fs::canonical("/proc/self/exe").parent_path() / "bench_brosk_extract";
+  if (!fs::exists(driver)) {
+    fmt::print(stderr, "missing {}\n", driver.string());
+    return 1;
+  }
+
+  const fs::path tarball = base / "data.tar";
+  if (!fs::exists(base / "ready")) {
+    fs::remove_all(base);
+    fs::create_directories(base);
+    make_log_tree(base / "src", file_count);
+    if (run_quiet({"tar", "-cf", tarball.string(), "-C", (base / "src").string(), "."}) != 0) {
+      fmt::print(stderr, "could not make {}\n", tarball.string());
+      return 1;
+    }
+    fs::remove_all(base / "src");
+    std::ofstream(base / "ready") << "1";
+  }
+
+  const std::vector<Workload> workloads = {
+      {"gz", "tar.gz (pigz)", "data.tar.gz", {"pigz", "-k", "-p", "8", "-6"}},
+      {"zst", "tar.zst", "data.tar.zst", {"zstd", "-q", "-k", "-T8", "-3"}},
+      {"xz", "tar.xz", "data.tar.xz", {"xz", "-k", "-T8", "-6"}},
+      {"tar", "tar (plain)", "data.tar", {}},
+  };
+  struct Tool {
+    std::string name;
+    std::vector<std::string> argv;  // {archive} and {out} are filled in
+  };
+  const std::vector<Tool> tools = {
+      {"brosk", {driver.string(), "{archive}"}},
+      {"bsdtar -xf", {"bsdtar", "-xof", "{archive}", "-C", "{out}"}},
+      {"tar -xf", {"tar", "--no-same-owner", "-xf", "{archive}", "-C", "{out}"}},
+  };
+
+  fmt::print("{:<18} {:<12} {:>9} {:>10} {:>12}\n", "workload", "tool", "wall s", "peak MiB", "time / ours");
+  for (const auto& w : workloads) {
+    if (!only.empty() && only != w.key) continue;
+    const fs::path dir = base / w.key;
+    const fs::path archive = dir / w.file;
+    if (!fs::exists(archive)) {
+      fs::remove_all(dir);
+      fs::create_directories(dir);
+      if (w.compress.empty()) {
+        fs::copy_file(tarball, archive);
+      } else {
+        std::vector<std::string> argv = w.compress;
+        argv.push_back(tarball.string());
+        const fs::path made = tarball.string() + archive.extension().string();
+        if (run_quiet(argv) != 0 || !fs::exists(made)) {
+          fmt::print(stderr, "could not make {}\n", archive.string());
+          return 1;
+        }
+        fs::rename(made, archive);
+      }
+    }
+    fmt::print("{:<18} archive {:.1f} MiB of {:.1f} MiB\n", w.title,
+               static_cast<double>(fs::file_size(archive)) / (1 << 20),
+               static_cast<double>(fs::file_size(tarball)) / (1 << 20));
+
+    std::map<std::string, std::vector<Measure>> results;
+    for (int r = 0; r < runs; ++r) {
+      for (const auto& t : tools) {
+        const fs::path out = dir / "out";
+        fs::create_directories(out);
+        std::vector<std::string> cmd;
+        for (std::string a : t.argv) {
+          if (auto p = a.find("{archive}"); p != std::string::npos) a.replace(p, 9, archive.string());
+          if (auto p = a.find("{out}"); p != std::string::npos) a.replace(p, 5, out.string());
+          cmd.push_back(a);
+        }
+        auto m = run_timed(cmd, base / "time.txt");
+        if (!m || !m->ok) {
+          fmt::print(stderr, "{} failed on {}\n", t.name, w.title);
+          return 1;
+        }
+        results[t.name].push_back(*m);
+        clear_outputs(dir, archive);
+      }
+    }
+    const double ours = median_wall(results["brosk"]);
+    for (const auto& t : tools) {
+      const auto& v = results[t.name];
+      std::uint64_t peak = 0;
+      for (const auto& m : v) peak = std::max(peak, m.rss);
+      const double wall = median_wall(v);
+      fmt::print("{:<18} {:<12} {:>9.2f} {:>10.1f} {:>11.2f}x\n", "", t.name, wall, static_cast<double>(peak) / 1024,
+                 ours > 0 ? wall / ours : 0.0);
+    }
+  }
+  return 0;
+}
