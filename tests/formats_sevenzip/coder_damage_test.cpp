@@ -176,6 +176,10 @@ TEST_P(CoderDamage, CutPackStreamsFailCleanly) {
   ASSERT_FALSE(sizes.empty());
   int failures = 0;
   for (std::size_t s = 0; s < sizes.size(); ++s) {
+    // The header rewritten with the true size still reads: the cuts below are what fails.
+    const Outcome same = decode(archive_.with_pack_size(s, sizes[s]).bytes);
+    ASSERT_TRUE(same.result) << same.result.error().display();
+    EXPECT_TRUE(same.data == original_);
     for (const std::uint64_t keep : {std::uint64_t{0}, std::uint64_t{1}, sizes[s] / 2, sizes[s] - 1}) {
       if (keep >= sizes[s]) continue;
       const Outcome o = decode(archive_.with_pack_size(s, keep).bytes);
