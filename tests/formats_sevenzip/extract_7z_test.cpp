@@ -1,6 +1,7 @@
 // The 7z branch against what 7zz writes and extracts: every coder we read, solid and not, encrypted
 // data and headers; then the branch's own rules (anti-items, folders last, skipped entries in solid
 // blocks, passwords, damage, test runs, cancellation, write failures).
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "extract/extract_guard.hpp"
@@ -159,6 +160,25 @@ TEST(SevenZipBranch, TestRunReadsEverythingAndCreatesNothing) {
   bytes[200] ^= 0x01;
   write_file(dir / "bad.7z", bytes);
   EXPECT_FALSE(run_branch(dir / "bad.7z", dir.path(), {.test_run = true}).result);
+}
+
+// Thousands of small files in a few solid blocks (PPMd and LZMA2), some of them empty and in folders
+// of their own: every one comes out where and as 7zz puts it.
+TEST(SevenZipBranch, ManySmallFilesInSolidBlocks) {
+  BROSK_REQUIRE_TOOL("7zz");
+  TempDir dir;
+  for (int i = 0; i < 3000; ++i) {
+    const fs::path name = dir / "src" / fmt::format("d{:02}", i % 40) / fmt::format("f{:04}.txt", i);
+    write_file(name, i % 97 == 0 ? std::vector<std::uint8_t>{} : compressible_bytes(static_cast<std::size_t>(i % 700), i));
+  }
+  for (const std::vector<std::string>& switches :
+       {std::vector<std::string>{"-m0=PPMd:o=6:mem=4m", "-ms=1000f"}, std::vector<std::string>{"-m0=LZMA2", "-ms=on"}}) {
+    const fs::path archive = make_archive(dir, switches, switches[0].substr(4, 4) + ".7z");
+    const BranchRun ours = run_branch(archive, dir.path());
+    ASSERT_TRUE(ours.result) << describe(ours.result);
+    EXPECT_EQ(ours.tree, extract_with_7zz(archive, dir.path())) << switches[0];
+    EXPECT_EQ(ours.tree.size(), 3040u);
+  }
 }
 
 // In a solid block an entry outside the selection is read past, and the entries after it are intact.
