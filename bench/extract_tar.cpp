@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@
 
 #include "generated_data.hpp"
 #include "run_quiet.hpp"
-#include "timed_run.hpp"
+#include "peer_runs.hpp"
 
 namespace {
 
@@ -76,11 +75,7 @@ int main(int argc, char** argv) {
       {"xz", "tar.xz", "data.tar.xz", {"xz", "-k", "-T8", "-6"}},
       {"tar", "tar (plain)", "data.tar", {}},
   };
-  struct Tool {
-    std::string name;
-    std::vector<std::string> argv;  // {archive} and {out} are filled in
-  };
-  const std::vector<Tool> tools = {
+  const std::vector<PeerTool> tools = {
       {"brosk", {driver.string(), "{archive}"}},
       {"bsdtar -xf", {"bsdtar", "-xof", "{archive}", "-C", "{out}"}},
       {"tar -xf", {"tar", "--no-same-owner", "-xf", "{archive}", "-C", "{out}"}},
@@ -111,35 +106,9 @@ int main(int argc, char** argv) {
                static_cast<double>(fs::file_size(archive)) / (1 << 20),
                static_cast<double>(fs::file_size(tarball)) / (1 << 20));
 
-    std::map<std::string, std::vector<Measure>> results;
-    for (int r = 0; r < runs; ++r) {
-      for (const auto& t : tools) {
-        const fs::path out = dir / "out";
-        fs::create_directories(out);
-        std::vector<std::string> cmd;
-        for (std::string a : t.argv) {
-          if (auto p = a.find("{archive}"); p != std::string::npos) a.replace(p, 9, archive.string());
-          if (auto p = a.find("{out}"); p != std::string::npos) a.replace(p, 5, out.string());
-          cmd.push_back(a);
-        }
-        auto m = run_timed(cmd, base / "time.txt");
-        if (!m || !m->ok) {
-          fmt::print(stderr, "{} failed on {}\n", t.name, w.title);
-          return 1;
-        }
-        results[t.name].push_back(*m);
-        clear_outputs(dir, archive);
-      }
-    }
-    const double ours = median_wall(results["brosk"]);
-    for (const auto& t : tools) {
-      const auto& v = results[t.name];
-      std::uint64_t peak = 0;
-      for (const auto& m : v) peak = std::max(peak, m.rss);
-      const double wall = median_wall(v);
-      fmt::print("{:<18} {:<12} {:>9.2f} {:>10.1f} {:>11.2f}x\n", "", t.name, wall, static_cast<double>(peak) / 1024,
-                 ours > 0 ? wall / ours : 0.0);
-    }
+    auto results = run_peers(tools, archive, dir, runs);
+    if (!results) return 1;
+    print_peers(tools, *results, 18);
   }
   return 0;
 }

@@ -50,8 +50,9 @@ brosk_subsystem(formats/cab DEPS core platform locales progress extract LIBS Pkg
 brosk_subsystem(formats/arj DEPS core platform locales progress codecs extract LIBS ZLIB::ZLIB fmt::fmt)
 brosk_subsystem(formats/lzh DEPS core platform locales progress codecs extract LIBS fmt::fmt)
 brosk_subsystem(formats/rar DEPS core platform locales progress codecs extract LIBS ZLIB::ZLIB OpenSSL::Crypto)
+brosk_subsystem(formats/iso9660 DEPS core platform locales progress extract LIBS fmt::fmt)
 brosk_subsystem(formats DEPS core platform locales progress codecs volumes extract formats/tar formats/sevenzip
-                formats/cab formats/arj formats/lzh formats/rar)
+                formats/cab formats/arj formats/lzh formats/rar formats/iso9660)
 brosk_subsystem(unzip_pool DEPS core platform locales progress codecs extract zipread LIBS fmt::fmt)
 brosk_subsystem(unzip_stream DEPS core platform locales progress codecs crypto extract zipread unzip_pool)
 brosk_subsystem(deflate DEPS core platform locales progress extract LIBS ZLIB::ZLIB fmt::fmt)

@@ -5,6 +5,7 @@
 #include "formats/arj/extract_arj.hpp"
 #include "formats/cab/extract_cab.hpp"
 #include "formats/format_branches.hpp"
+#include "formats/iso9660/extract_iso.hpp"
 #include "formats/lzh/extract_lzh.hpp"
 #include "formats/rar/extract_rar.hpp"
 #include "formats/sevenzip/extract_7z.hpp"
@@ -23,7 +24,7 @@ FormatResult run_branch(FormatRun& f) {
     case ArchiveKind::Compressed: return extract_single_stream(f);
     case ArchiveKind::Cab: return extract_cab(f.input, run.request(), run.guard(), run.progress());
     case ArchiveKind::Lzh: return extract_lzh(f.input, run.request(), run.guard(), run.progress());
-    case ArchiveKind::Iso: return not_supported_yet(f);
+    case ArchiveKind::Iso: return extract_iso(f.input, run.request(), run.guard(), run.progress());
     case ArchiveKind::Arj: return extract_arj(f.input, run.request(), run.progress(), run.guard());
     case ArchiveKind::Klna:
     case ArchiveKind::Zip:

@@ -1,5 +1,5 @@
 // What extract_by_format hands to the branch of one archive kind, and the branches it keeps beside
-// itself; the readers with their own folder (7z, RAR, CAB, LZH, ARJ) declare their branch there.
+// itself; the readers with their own folder (7z, RAR, CAB, LZH, ARJ, ISO 9660) declare their branch there.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,5 @@ FormatResult extract_tar(FormatRun& run);
 // A single compressed file, named after the archive without its compression extension. Unlike the other
 // branches it folds its own result: a decoder that cannot be opened is reported as it is.
 FormatResult extract_single_stream(FormatRun& run);
-
-// "<label>: not supported yet", for the kinds whose reader is not built yet.
-FormatResult not_supported_yet(FormatRun& run);
 
 }  // namespace brosk

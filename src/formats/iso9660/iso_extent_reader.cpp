@@ -1,0 +1,23 @@
+#include "formats/iso9660/iso_extent_reader.hpp"
+
+#include <algorithm>
+
+namespace brosk {
+
+IoResult<std::size_t> IsoExtentReader::read(std::span<std::uint8_t> buf) {
+  if (buf.empty()) return 0;
+  while (remaining_ == 0) {
+    if (next_ == extents_.size()) return 0;
+    const IsoExtent& extent = extents_[next_++];
+    BROSK_TRY(image_.seek(std::uint64_t{extent.sector} * iso_sector_size));
+    remaining_ = extent.length;
+  }
+  const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), remaining_));
+  auto n = image_.read(buf.first(want));
+  if (!n) return n;
+  if (*n == 0) return io_fail(IoErrorKind::UnexpectedEof, "ISO: the image ends inside a file");
+  remaining_ -= *n;
+  return n;
+}
+
+}  // namespace brosk

@@ -1,0 +1,254 @@
+// The ISO 9660 branch end to end on crafted images: the volume chosen, the walk with its limits, the
+// Rock Ridge relocation and continued names, extents, failures as the user sees them, cancellation.
+#include <gtest/gtest.h>
+
+#include "format_test_helpers.hpp"
+#include "support/iso_builder.hpp"
+
+namespace brosk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DetectedKind iso{ArchiveKind::Iso, StreamKind::None};
+
+IsoBytes text(std::string_view s) { return IsoBytes(s.begin(), s.end()); }
+
+IsoBytes cat(std::initializer_list<IsoBytes> parts) {
+  IsoBytes out;
+  for (const IsoBytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+IsoRecordSpec file_record(std::string id, std::uint32_t sector, std::size_t length, IsoBytes system_use = {}) {
+  return IsoRecordSpec(std::move(id), sector, static_cast<std::uint32_t>(length), 0, std::move(system_use));
+}
+
+IsoRecordSpec dir_record(std::string id, std::uint32_t sector, const IsoBytes& dir, IsoBytes system_use = {}) {
+  return IsoRecordSpec(std::move(id), sector, static_cast<std::uint32_t>(dir.size()), 0x02, std::move(system_use));
+}
+
+struct Extracted {
+  FormatResult result;
+  std::map<std::string, TreeItem> tree;
+};
+
+Extracted extract_image(const IsoImage& image, std::uint64_t size = 0) {
+  TempDir work;
+  image.write(work / "image.iso", size);
+  EXPECT_EQ(kind_of_path(work / "image.iso"), iso);
+  auto result = extract_archive(work / "image.iso", iso, work / "out");
+  return {result, fs::exists(work / "out") ? read_tree(work / "out") : std::map<std::string, TreeItem>{}};
+}
+
+std::vector<std::string> names(const std::map<std::string, TreeItem>& tree) {
+  std::vector<std::string> out;
+  for (const auto& [name, item] : tree) out.push_back(name + (item.type == 'd' ? "/" : ""));
+  return out;
+}
+
+TEST(IsoImages, JolietPreferredAndMultiExtentFilesJoined) {
+  const IsoBytes plain_root = iso_directory(20, 20, {iso_record(file_record("PLAIN.;1", 30, 3))});
+  const std::string j_name = std::string("\0M\0i\0x\0e\0d\0.\0t\0x\0t", 18);
+  const IsoBytes joliet_root =
+      iso_directory(21, 21, {iso_record({j_name, 31, 2048, 0x80}), iso_record({j_name, 33, 5})});
+  IsoImage image;
+  image.primary(20, 2048).joliet(21, 2048).descriptor(255, 18);
+  image.put(20, plain_root).put(21, joliet_root).put(30, text("abc"));
+  image.put(31, IsoBytes(2048, 'x')).put(33, text("tail!"));
+  const auto got = extract_image(image);
+  ASSERT_TRUE(got.result) << failure_text(got.result);
+  EXPECT_EQ(names(got.tree), (std::vector<std::string>{"Mixed.txt"}));
+  EXPECT_EQ(got.tree.at("Mixed.txt").data, std::string(2048, 'x') + "tail!");
+  EXPECT_EQ(got.tree.at("Mixed.txt").mtime, 1577836800);
+}
+
+TEST(IsoImages, SharedExtentsLoopsAndDepthLimit) {
+  // Two records naming one directory, and one pointing back at the root.
+  const IsoBytes shared = iso_directory(40, 20, {iso_record(file_record("F.;1", 50, 1))});
+  const IsoBytes root = iso_directory(20, 20,
+                                      {iso_record(dir_record("A", 40, shared)), iso_record(dir_record("B", 40, shared)),
+                                       iso_record(dir_record("LOOP", 20, IsoBytes(2048)))});
+  IsoImage image;
+  image.primary(20, 2048).put(20, root).put(40, shared).put(50, text("f"));
+  const auto got = extract_image(image);
+  ASSERT_TRUE(got.result) << failure_text(got.result);
+  // The stack takes the last pushed first: LOOP (the root again, read once), then B, then A.
+  EXPECT_EQ(names(got.tree), (std::vector<std::string>{"A/", "B/", "B/F", "LOOP/"}));
+
+  // 70 folders nested: folders down to level 65, the 65th empty.
+  IsoImage deep;
+  std::vector<IsoBytes> dirs(71);
+  for (int level = 70; level >= 1; --level) {
+    const std::uint32_t sector = 100 + level;
+    std::vector<IsoBytes> children;
+    if (level < 70) children.push_back(iso_record(dir_record("D", sector + 1, dirs[level + 1])));
+    dirs[level] = iso_directory(sector, sector - 1, children);
+    deep.put(sector, dirs[level]);
+  }
+  deep.primary(20, 2048).put(20, iso_directory(20, 20, {iso_record(dir_record("D", 101, dirs[1]))}));
+  const auto nested = extract_image(deep);
+  ASSERT_TRUE(nested.result) << failure_text(nested.result);
+  std::string deepest;
+  for (int level = 0; level < 65; ++level) deepest += level == 0 ? "D" : "/D";
+  EXPECT_EQ(nested.tree.size(), 65u);
+  EXPECT_TRUE(nested.tree.count(deepest));
+  EXPECT_FALSE(nested.tree.count(deepest + "/D"));
+}
+
+TEST(IsoImages, RockRidgeRelocationExtractsAtTheRealPlace) {
+  // a/b is moved to rr_moved/b: its place in a holds a "CL" record, rr_moved holds it with "RE".
+  const IsoBytes moved = iso_directory(60, 40, {iso_record(file_record("DEEP.TXT;1", 70, 4, susp_nm("deep.txt")))});
+  const IsoBytes a = iso_directory(40, 20, {iso_record(file_record("B.;1", 0, 0, cat({susp_nm("b"), susp_cl(60)})))});
+  const IsoBytes rr_moved =
+      iso_directory(50, 20, {iso_record(dir_record("B", 60, moved, cat({susp_nm("b"), susp_re()})))});
+  const IsoBytes root = iso_directory(20, 20,
+                                      {iso_record(dir_record("A", 40, a, susp_nm("a"))),
+                                       iso_record(dir_record("RR_MOVED", 50, rr_moved, susp_nm("rr_moved")))});
+  IsoImage image;
+  image.primary(20, 2048).put(20, root).put(40, a).put(50, rr_moved).put(60, moved).put(70, text("deep"));
+  const auto got = extract_image(image);
+  ASSERT_TRUE(got.result) << failure_text(got.result);
+  EXPECT_EQ(names(got.tree), (std::vector<std::string>{"a/", "a/b/", "a/b/deep.txt"}));
+  EXPECT_EQ(got.tree.at("a/b/deep.txt").data, "deep");
+}
+
+TEST(IsoImages, RockRidgeNamesContinuedElsewhere) {
+  // Two long names with one prefix, each finished in a continuation area: two files, not one.
+  const std::string prefix(150, 'p');
+  const IsoBytes area = cat({susp_nm("-first-end"), IsoBytes(6, 0), susp_nm("-second-end")});
+  const std::size_t second_at = susp_nm("-first-end").size() + 6;
+  const IsoBytes root = iso_directory(
+      20, 20,
+      {iso_record(file_record("LONG1.;1", 30, 1, cat({susp_nm(prefix, 1), susp_ce(25, 0, 15)}))),
+       iso_record(file_record("LONG2.;1", 31, 1, cat({susp_nm(prefix, 1), susp_ce(25, static_cast<std::uint32_t>(second_at), 16)}))),
+       iso_record(file_record("HALF.;1", 32, 1, cat({susp_nm("x", 1), susp_ce(25, 2040, 20)})))});
+  IsoImage image;
+  image.primary(20, 2048).put(20, root).put(25, area).put(30, text("1")).put(31, text("2")).put(32, text("3"));
+  const auto got = extract_image(image);
+  ASSERT_TRUE(got.result) << failure_text(got.result);
+  EXPECT_EQ(got.tree.at(prefix + "-first-end").data, "1");
+  EXPECT_EQ(got.tree.at(prefix + "-second-end").data, "2");
+  // A continuation that holds no complete entry adds nothing to the name.
+  EXPECT_EQ(got.tree.at("x").data, "3");
+}
+
+TEST(IsoImages, DirectorySizeLimitOnASparseImage) {
+  for (const auto& [length, ok] : std::vector<std::pair<std::uint32_t, bool>>{{64u << 20, true}, {(64u << 20) + 1, false}}) {
+    IsoImage image;
+    image.primary(100, length).put(100, iso_directory(100, 100, {}));
+    const auto got = extract_image(image, 100ULL * 2048 + length);
+    if (ok) {
+      EXPECT_TRUE(got.result) << failure_text(got.result);
+    } else {
+      EXPECT_EQ(failure_text(got.result), "I/O error: ISO: directory is too large");
+    }
+  }
+}
+
+struct Failure {
+  const char* label;
+  std::function<IsoImage()> image;
+  std::string text;
+};
+
+TEST(IsoImages, FailuresAsTheUserSeesThem) {
+  const std::vector<Failure> table = {
+      {"only a boot record and the terminator",
+       [] {
+         IsoImage i;
+         i.descriptor(0, 16).descriptor(255, 17);
+         return i;
+       },
+       "I/O error: ISO: no ISO 9660 volumes found (possibly UDF only)"},
+      {"damaged record",
+       [] {
+         IsoBytes root(2048, 0);
+         root[0] = 20;
+         IsoImage i;
+         i.primary(20, 2048).put(20, root);
+         return i;
+       },
+       "I/O error: ISO: damaged directory record"},
+      {"name past its record",
+       [] {
+         IsoBytes root = iso_directory(20, 20, {iso_record(file_record("NAME.;1", 30, 1))});
+         root[34 * 2 + 32] = 250;
+         IsoImage i;
+         i.primary(20, 2048).put(20, root);
+         return i;
+       },
+       "I/O error: ISO: damaged name in directory"},
+      {"file extent past the image's end",
+       [] {
+         IsoImage i;
+         i.primary(20, 2048).put(20, iso_directory(20, 20, {iso_record(file_record("BIG.;1", 30, 10000))}));
+         i.put(30, IsoBytes(3000, 'b'));
+         return i;
+       },
+       "ISO: the archive is truncated or damaged"},
+      {"directory past the image's end",
+       [] {
+         IsoImage i;
+         i.primary(5000, 2048);
+         return i;
+       },
+       "ISO: the archive is truncated or damaged"},
+  };
+  for (const Failure& f : table) {
+    const auto got = extract_image(f.image());
+    EXPECT_EQ(failure_text(got.result), f.text) << f.label;
+  }
+}
+
+TEST(IsoImages, ExtendedAttributeSectorsAreNotContent) {
+  IsoImage image;
+  image.primary(20, 2048).put(20, iso_directory(20, 20, {iso_record({"F.;1", 30, 4, 0, {}, 1})}));
+  image.put(30, IsoBytes(2048, 'A')).put(31, text("data"));
+  const auto got = extract_image(image);
+  ASSERT_TRUE(got.result) << failure_text(got.result);
+  EXPECT_EQ(got.tree.at("F").data, "data");
+}
+
+// A reader that asks for a cancel once the given number of bytes were read.
+class CancelAfter final : public SeekReader {
+ public:
+  CancelAfter(File file, JobProgress& progress, std::uint64_t limit)
+      : file_(std::move(file)), progress_(progress), limit_(limit) {}
+  IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
+    auto n = file_.read(buf);
+    if (n && (done_ += *n) >= limit_) progress_.request_cancel();
+    return n;
+  }
+  IoResult<std::uint64_t> seek(std::uint64_t offset) override { return file_.seek(offset); }
+  IoResult<std::uint64_t> length() override { return file_.length(); }
+  std::uint64_t position() const override { return file_.position(); }
+
+ private:
+  File file_;
+  JobProgress& progress_;
+  std::uint64_t limit_;
+  std::uint64_t done_ = 0;
+};
+
+TEST(IsoImages, CancelDuringALargeFileLeavesNoPart) {
+  TempDir work;
+  IsoImage image;
+  image.primary(20, 2048).put(20, iso_directory(20, 20, {iso_record(file_record("LARGE.;1", 30, 8u << 20))}));
+  image.put(30, IsoBytes(8u << 20, 'L'));
+  image.write(work / "image.iso");
+  auto file = File::open_read(work / "image.iso");
+  ASSERT_TRUE(file);
+  JobProgress progress;
+  ExtractRequest request;
+  request.destination = work / "out";
+  auto reader = std::make_unique<CancelAfter>(std::move(*file), progress, 1u << 20);
+  const auto result = extract_by_format(ArchiveKind::Iso, StreamKind::None, std::move(reader),
+                                        fs::file_size(work / "image.iso"), "image.iso", request, std::nullopt, progress);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ArchiveError::Kind::Cancelled);
+  EXPECT_TRUE(read_tree(work / "out").empty());
+}
+
+}  // namespace
+}  // namespace brosk::test
