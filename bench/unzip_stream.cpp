@@ -24,10 +24,10 @@
 
 #include <fmt/format.h>
 
-#include "archive/input_collection.hpp"
 #include "archive/zip_create.hpp"
 #include "core/channel.hpp"
 #include "generated_data.hpp"
+#include "inputs/input_walk.hpp"
 #include "platform/file.hpp"
 #include "platform/fs.hpp"
 #include "run_quiet.hpp"

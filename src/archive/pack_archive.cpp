@@ -6,11 +6,13 @@
 
 #include "actions/archive_names.hpp"
 #include "archive/pack_error.hpp"
+#include "archive/temp_files.hpp"
 #include "archive/zip_create.hpp"
 #include "core/utf8.hpp"
 #include "locales/localized.hpp"
 #include "platform/case_fold.hpp"
 #include "platform/fs.hpp"
+#include "platform/random.hpp"
 #include "platform/system_info.hpp"
 #include "extract/free_name.hpp"
 #include "extract/temp_dir.hpp"
@@ -65,7 +67,7 @@ std::expected<ZipOutput, ActionError> pack_into_zip(const PackArchiveRequest& re
 std::expected<ZipOutput, ActionError> pack_into_klna(const PackArchiveRequest& request, std::span<const InputEntry> list,
                                                     ZipOutput output, std::uint64_t input_bytes, JobProgress& progress) {
   progress.set_phase(Phase::DerivingKey);
-  const KlnaSaltSource salts = request.klna_salts ? request.klna_salts : KlnaSaltSource(random_salt16);
+  const KlnaSaltSource salts = request.klna_salts ? request.klna_salts : KlnaSaltSource(random_array<kKlnaSaltBytes>);
   auto writer = start_klna_writer(std::move(output), *request.password, request.klna_cost, salts);
   if (!writer) return std::unexpected(pack_error_from_result(std::move(writer).error()));
   progress.set_phase(Phase::CompressingAndEncrypting);

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "actions/action_error.hpp"
-#include "archive/input_collection.hpp"
 #include "core/result.hpp"
 #include "crypto/klna_writer.hpp"
+#include "inputs/input_walk.hpp"
 #include "progress/job_progress.hpp"
 
 namespace brosk {

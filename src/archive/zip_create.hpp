@@ -10,10 +10,10 @@
 #include <span>
 #include <thread>
 
-#include "extract/archive_error.hpp"
-#include "archive/input_collection.hpp"
 #include "core/io.hpp"
 #include "crypto/klna_writer.hpp"
+#include "extract/archive_error.hpp"
+#include "inputs/input_walk.hpp"
 #include "progress/job_progress.hpp"
 #include "volumes/zip_output.hpp"
 #include "zipwrite/zip_writer.hpp"
@@ -32,7 +32,7 @@ struct ZipStreamSettings {
   unsigned threads = 1;  // compression threads wanted: at least 1, at most max_compression_threads
   // With a password (UTF-8 bytes) every file entry is WinZip AES-256; folder entries never are.
   std::optional<std::span<const std::uint8_t>> password;
-  SaltSource salts = random_salt16;
+  SaltSource salts = random_array<16>;
   ThreadStarter start = start_thread;
 };
 

@@ -19,10 +19,10 @@
 #include <string>
 #include <variant>
 
-#include "extract/archive_error.hpp"
-#include "archive/input_collection.hpp"
 #include "deflate/chunk_buffer.hpp"
 #include "deflate/deflate_compressor.hpp"
+#include "extract/archive_error.hpp"
+#include "inputs/input_walk.hpp"
 #include "progress/job_progress.hpp"
 
 namespace brosk {

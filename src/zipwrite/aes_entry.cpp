@@ -9,7 +9,6 @@
 
 #include "core/bytes.hpp"
 #include "core/wipe.hpp"
-#include "platform/random.hpp"
 
 namespace brosk {
 
@@ -21,13 +20,6 @@ constexpr std::size_t derived_size = 66;
 constexpr std::size_t batch_blocks = 64;
 
 }  // namespace
-
-IoResult<Salt16> random_salt16() {
-  Salt16 salt{};
-  if (auto filled = random_bytes(salt); !filled)
-    return io_fail(IoErrorKind::Other, "getrandom: " + filled.error().message());
-  return salt;
-}
 
 AesEntryWriter::AesEntryWriter(AesEntryWriter&& other) noexcept { *this = std::move(other); }
 

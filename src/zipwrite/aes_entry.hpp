@@ -15,10 +15,6 @@ namespace brosk {
 using Salt16 = std::array<std::uint8_t, 16>;
 using AesAuthCode = std::array<std::uint8_t, 10>;
 
-// 16 bytes from the system's cryptographic random source; an Other error naming the failure otherwise.
-// Safe for concurrent use.
-IoResult<Salt16> random_salt16();
-
 // The state of one encrypted entry: AES-256 in counter mode (128-bit little-endian counter from 1) and
 // HMAC-SHA1 over the ciphertext. Move-only; key material is wiped when it is finished or released. Used
 // by one thread at a time.

@@ -19,9 +19,10 @@
 #include <string_view>
 #include <vector>
 
-#include "archive/input_collection.hpp"
 #include "core/io.hpp"
 #include "core/wipe.hpp"
+#include "inputs/input_walk.hpp"
+#include "platform/random.hpp"
 #include "zipwrite/aes_entry.hpp"
 
 namespace brosk {
@@ -75,7 +76,7 @@ class ZipWriter {
   // (UTF-8 bytes, copied and wiped when the writer goes) every file entry is encrypted, each with a salt
   // from `salts`.
   explicit ZipWriter(Writer& sink, std::optional<std::span<const std::uint8_t>> password = std::nullopt,
-                     SaltSource salts = random_salt16);
+                     SaltSource salts = random_array<16>);
   ZipWriter(const ZipWriter&) = delete;
   ZipWriter& operator=(const ZipWriter&) = delete;
 

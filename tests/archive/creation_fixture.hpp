@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archive/input_collection.hpp"
+#include "inputs/input_walk.hpp"
 
 namespace brosk::test {
 

@@ -3,8 +3,8 @@
 // a stream it cannot seek (descriptors with and without ZIP64), and our own ZIP writer.
 #include <gtest/gtest.h>
 
-#include "archive/input_collection.hpp"
 #include "archive/zip_create.hpp"
+#include "inputs/input_walk.hpp"
 #include "platform/fs.hpp"
 #include "stream_test_helpers.hpp"
 #include "support/test_support.hpp"

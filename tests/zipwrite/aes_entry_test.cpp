@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/random.hpp"
 #include "support/test_support.hpp"
 #include "support/zip_builder.hpp"
 #include "zipwrite/aes_entry.hpp"
@@ -109,8 +110,8 @@ TEST(AesEntry, EmptyEntryCodeIsHmacOfTheEmptyMessage) {
 }
 
 TEST(AesEntry, EachSaltGivesOtherKeys) {
-  auto salt_a = random_salt16();
-  auto salt_b = random_salt16();
+  auto salt_a = random_array<16>();
+  auto salt_b = random_array<16>();
   ASSERT_TRUE(salt_a && salt_b);
   EXPECT_NE(*salt_a, *salt_b);
   auto a = winzip_aes_keys(bytes_of("pw"), *salt_a);

@@ -1,4 +1,4 @@
-// The flat, ordered list of what a new archive will hold.
+// The flat, ordered list of what a new archive will hold, and the walk of folders that builds it.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +31,5 @@ IoResult<std::vector<DirEntry>> read_dir_sorted(const std::filesystem::path& fol
 // reading it; the first error (Cancelled included) fails the walk, leaving what was appended.
 IoResult<void> walk_sorted(const std::filesystem::path& folder, const std::string& prefix,
                            std::vector<InputEntry>& list, const JobProgress& progress);
-
-// Deletes every file of the list, ignoring failures, and empties the list.
-void delete_temp_files(std::vector<std::filesystem::path>& paths);
 
 }  // namespace brosk

@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "archive/input_collection.hpp"
+#include "inputs/input_walk.hpp"
 #include "progress/cancelled.hpp"
 #include "support/test_support.hpp"
 
@@ -133,15 +133,6 @@ TEST(WalkSorted, CancelFailsBeforeTheNextFolderIsRead) {
   ASSERT_FALSE(walked);
   EXPECT_TRUE(is_cancelled(walked.error()));
   EXPECT_TRUE(list.empty());
-}
-
-TEST(DeleteTempFiles, DeletesWhatExistsAndIgnoresTheRest) {
-  test::TempDir dir;
-  test::write_file(dir / "a.part", "a");
-  std::vector<std::filesystem::path> paths = {dir / "a.part", dir / "missing.part"};
-  delete_temp_files(paths);
-  EXPECT_TRUE(paths.empty());
-  EXPECT_FALSE(std::filesystem::exists(dir / "a.part"));
 }
 
 }  // namespace

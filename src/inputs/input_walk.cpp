@@ -1,9 +1,8 @@
-#include "archive/input_collection.hpp"
+#include "inputs/input_walk.hpp"
 
 #include <algorithm>
 
 #include "core/utf8.hpp"
-#include "platform/fs.hpp"
 
 namespace brosk {
 
@@ -33,13 +32,6 @@ IoResult<void> walk_sorted(const std::filesystem::path& folder, const std::strin
     }
   }
   return {};
-}
-
-void delete_temp_files(std::vector<std::filesystem::path>& paths) {
-  for (const auto& path : paths) {
-    (void)remove_file(path);
-  }
-  paths.clear();
 }
 
 }  // namespace brosk
