@@ -49,7 +49,8 @@ std::optional<Argon2idError> check_params(const Argon2idParams& p) {
   if (p.passes > kArgon2idMaxPasses) return Argon2idError::TooManyPasses;
   if (p.memory_kib > kArgon2idMaxMemoryKib) return Argon2idError::TooMuchMemory;
   const std::uint64_t physical = physical_memory_bytes();
-  if (physical != 0 && std::uint64_t{p.memory_kib} * 1024 > physical / 2) return Argon2idError::TooMuchMemory;
+  if (physical != 0 && p.memory_kib > kArgon2idAlwaysAllowedMemoryKib && std::uint64_t{p.memory_kib} * 1024 > physical / 2)
+    return Argon2idError::TooMuchMemory;
   return std::nullopt;
 }
 

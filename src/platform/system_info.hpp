@@ -3,7 +3,8 @@
 
 namespace brosk {
 
-// Number of processors the program may use (at least 1). Safe for concurrent use.
+// Number of processors the calling thread may run on (its affinity, like nproc; at least 1). Safe for
+// concurrent use.
 unsigned processor_count();
 // Makes processor_count() return `count` (0 restores the real count). For tests.
 void set_processor_count_override(unsigned count);

@@ -42,9 +42,17 @@ std::string_view env(const char* name) {
   return value != nullptr ? std::string_view(value) : std::string_view();
 }
 
+// gettext's order: the first language of LANGUAGE, unless the messages locale is C or POSIX (set so
+// or not set at all), then that locale from LC_ALL, LC_MESSAGES or LANG.
 std::string_view chosen_locale() {
+  std::string_view locale;
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"})
-    if (const std::string_view value = env(name); !value.empty()) return value;
+    if (const std::string_view value = env(name); !value.empty()) {
+      locale = value;
+      break;
+    }
+  const std::string language = language_part(locale);
+  if (language.empty() || language == "c" || language == "posix") return locale;
   std::string_view list = env("LANGUAGE");
   while (!list.empty()) {
     const std::size_t cut = list.find(':');
@@ -53,7 +61,7 @@ std::string_view chosen_locale() {
     if (cut == std::string_view::npos) break;
     list.remove_prefix(cut + 1);
   }
-  return {};
+  return locale;
 }
 
 }  // namespace

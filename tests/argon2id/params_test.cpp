@@ -6,6 +6,7 @@
 
 #include "allocation_hook.hpp"
 #include "argon2id/argon2id.hpp"
+#include "crypto/klna_format.hpp"
 #include "platform/memory_info.hpp"
 #include "test_util.hpp"
 
@@ -70,12 +71,23 @@ TEST_F(Argon2idParamsTest, HeaderAskingForFourTebibytesIsRefusedOnThisMachine) {
 }
 
 TEST_F(Argon2idParamsTest, MemoryIsBoundedByHalfThePhysicalMemory) {
-  set_physical_memory_override(64ull << 20);
-  const auto over = derive({32 * 1024 + 1, 1, 1});
+  set_physical_memory_override(1ull << 30);
+  const auto over = derive({512 * 1024 + 1, 1, 1});
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(), Argon2idError::TooMuchMemory);
   EXPECT_EQ(test::large_allocations().allocations, 0);
-  EXPECT_TRUE(derive({32 * 1024, 1, 1}));
+  EXPECT_TRUE(derive({512 * 1024, 1, 1}));
+  EXPECT_EQ(test::large_allocations().allocations, 1);
+}
+
+TEST_F(Argon2idParamsTest, TheWritersCostIsNeverRefusedOnASmallMachine) {
+  static_assert(kKlnaWriterKdf.memory_kib <= kArgon2idAlwaysAllowedMemoryKib);
+  // 511 MiB: the writer's 256 MiB is more than half of it.
+  set_physical_memory_override(511ull << 20);
+  EXPECT_TRUE(derive({kKlnaWriterKdf.memory_kib, kKlnaWriterKdf.passes, kKlnaWriterKdf.lanes}));
+  const auto over = derive({kArgon2idAlwaysAllowedMemoryKib + 1, 1, 1});
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(), Argon2idError::TooMuchMemory);
   EXPECT_EQ(test::large_allocations().allocations, 1);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -61,6 +62,25 @@ TEST(ProcessorCount, OverrideForTests) {
   EXPECT_EQ(processor_count(), 3u);
   set_processor_count_override(0);
   EXPECT_GE(processor_count(), 1u);
+}
+
+TEST(ProcessorCount, CountsOnlyTheProcessorsThisThreadMayRunOn) {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof mine, &mine), 0);
+  EXPECT_EQ(processor_count(), static_cast<unsigned>(CPU_COUNT(&mine)));
+  // Pinned to one processor, a thread counts one, however many the machine has.
+  std::thread([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+      if (CPU_ISSET(cpu, &mine)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(processor_count(), 1u);
+  }).join();
 }
 
 }  // namespace

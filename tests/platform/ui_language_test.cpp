@@ -30,13 +30,18 @@ TEST(UserUiLanguage, PrimaryLanguageOfTheLocaleEnvironment) {
       {unset, unset, "POSIX", unset, 0x09},
       {unset, unset, "xx_YY", unset, 0x09},
       {unset, unset, unset, unset, 0x09},
-      // The first set variable decides, in the order LC_ALL, LC_MESSAGES, LANG, LANGUAGE.
-      {"pl_PL.UTF-8", "de_DE.UTF-8", "uk_UA.UTF-8", "fr", 0x15},
-      {unset, "de_DE.UTF-8", "uk_UA.UTF-8", "fr", 0x07},
-      {"", "", "uk_UA.UTF-8", "fr", 0x22},
-      {unset, unset, unset, "uk:en", 0x22},
-      {unset, unset, "", ":it:en", 0x10},
-      {"C", unset, "uk_UA.UTF-8", unset, 0x09},
+      // gettext's order: LANGUAGE first, then the first set of LC_ALL, LC_MESSAGES, LANG.
+      {"pl_PL.UTF-8", "de_DE.UTF-8", "uk_UA.UTF-8", "fr", 0x0C},
+      {"pl_PL.UTF-8", "de_DE.UTF-8", "uk_UA.UTF-8", unset, 0x15},
+      {unset, "de_DE.UTF-8", "uk_UA.UTF-8", "", 0x07},
+      {"", "", "uk_UA.UTF-8", unset, 0x22},
+      {unset, unset, "de_DE.UTF-8", ":it:en", 0x10},
+      {unset, unset, "de_DE.UTF-8", ":", 0x07},
+      // A C or POSIX locale, set or by default, leaves LANGUAGE aside.
+      {"C", unset, "uk_UA.UTF-8", "fr", 0x09},
+      {"C.UTF-8", unset, unset, "uk", 0x09},
+      {unset, unset, "POSIX", "uk", 0x09},
+      {unset, unset, unset, "uk:en", 0x09},
   };
   for (const LocaleCase& c : cases) {
     test::ScopedEnv env;
