@@ -23,7 +23,8 @@ function(brosk_subsystem folder)
   set(BROSK_LIBRARIES ${BROSK_LIBRARIES} brosk_${name} PARENT_SCOPE)
 endfunction()
 
-# Lower layers first: a folder may depend only on folders above it in this list. A dependency that has
+# Lower layers first: a folder may depend only on folders above it in this list, and DEPS names exactly the
+# folders its files include (tests/layering checks both). A dependency that has
 # no sources yet is left out, so that a layer can land before the ones it will later use.
 set(CODECS ZLIB::ZLIB BZip2::BZip2 PkgConfig::LZMA PkgConfig::ZSTD PkgConfig::LZ4 PkgConfig::BROTLI)
 brosk_subsystem(core LIBS fmt::fmt)
@@ -40,25 +41,25 @@ brosk_subsystem(platform/desktop DEPS core platform
 brosk_subsystem(locales DEPS core platform)
 brosk_subsystem(progress DEPS core locales)
 brosk_subsystem(inputs DEPS core platform progress)
-brosk_subsystem(volumes DEPS core platform locales progress)
-brosk_subsystem(zipread DEPS core platform locales progress codecs LIBS OpenSSL::Crypto)
-brosk_subsystem(argon2id DEPS core platform progress)
+brosk_subsystem(volumes DEPS core platform locales)
+brosk_subsystem(zipread DEPS core codecs LIBS OpenSSL::Crypto)
+brosk_subsystem(argon2id DEPS core platform)
 brosk_subsystem(crypto DEPS core platform locales progress volumes argon2id LIBS OpenSSL::Crypto)
 brosk_subsystem(extract DEPS core platform locales progress codecs zipread)
 brosk_subsystem(formats/tar DEPS core)
-brosk_subsystem(formats/sevenzip DEPS core platform locales progress codecs extract LIBS OpenSSL::Crypto fmt::fmt)
-brosk_subsystem(formats/cab DEPS core platform locales progress extract LIBS PkgConfig::LIBARCHIVE fmt::fmt)
-brosk_subsystem(formats/arj DEPS core platform locales progress codecs extract LIBS ZLIB::ZLIB fmt::fmt)
-brosk_subsystem(formats/lzh DEPS core platform locales progress codecs extract LIBS fmt::fmt)
-brosk_subsystem(formats/rar DEPS core platform locales progress codecs extract LIBS ZLIB::ZLIB OpenSSL::Crypto)
+brosk_subsystem(formats/sevenzip DEPS core platform progress codecs extract LIBS OpenSSL::Crypto fmt::fmt)
+brosk_subsystem(formats/cab DEPS core platform progress extract LIBS PkgConfig::LIBARCHIVE fmt::fmt)
+brosk_subsystem(formats/arj DEPS core progress codecs extract LIBS ZLIB::ZLIB fmt::fmt)
+brosk_subsystem(formats/lzh DEPS core locales progress codecs extract LIBS fmt::fmt)
+brosk_subsystem(formats/rar DEPS core platform progress codecs extract LIBS ZLIB::ZLIB OpenSSL::Crypto)
 brosk_subsystem(formats/iso9660 DEPS core platform locales progress extract LIBS fmt::fmt)
-brosk_subsystem(formats DEPS core platform locales progress codecs volumes extract formats/tar formats/sevenzip
-                formats/cab formats/arj formats/lzh formats/rar formats/iso9660)
+brosk_subsystem(formats DEPS core locales progress codecs extract formats/tar formats/sevenzip formats/cab
+                formats/arj formats/lzh formats/rar formats/iso9660)
 brosk_subsystem(unzip_pool DEPS core platform locales progress codecs extract zipread LIBS fmt::fmt)
 brosk_subsystem(unzip_stream DEPS core platform locales progress codecs crypto extract zipread unzip_pool)
 brosk_subsystem(deflate DEPS core platform locales progress extract inputs LIBS ZLIB::ZLIB fmt::fmt)
-brosk_subsystem(zipwrite DEPS core platform locales progress volumes extract deflate inputs LIBS OpenSSL::Crypto)
-brosk_subsystem(actions DEPS core platform locales progress codecs volumes zipread crypto extract unzip_pool formats LIBS fmt::fmt)
+brosk_subsystem(zipwrite DEPS core platform locales inputs LIBS OpenSSL::Crypto)
+brosk_subsystem(actions DEPS core platform locales progress codecs volumes crypto extract unzip_pool formats LIBS fmt::fmt)
 brosk_subsystem(archive DEPS core platform locales progress volumes extract deflate zipwrite crypto actions inputs LIBS fmt::fmt)
 brosk_subsystem(integration DEPS core platform locales LIBS OpenSSL::Crypto)
 set(BROSK_SIGNING_THUMBPRINT "" CACHE STRING "SHA-1 thumbprint of the certificate the Windows 11 menu package is signed with (none: no certificate file is trusted)")
@@ -66,12 +67,12 @@ target_compile_definitions(brosk_integration PRIVATE BROSK_SIGNING_THUMBPRINT="$
 # The file manager's scripts submenu offers the commands of the context-menu library's own table.
 target_include_directories(brosk_integration PRIVATE ${PROJECT_SOURCE_DIR})
 # The program: command line, look (theme, fonts, title bar), widgets, and the window with its screens.
-brosk_subsystem(bin/brosk/startup DEPS core platform locales integration LIBS PkgConfig::ICU)
-brosk_subsystem(bin/brosk/look DEPS core platform platform/desktop locales LIBS brosk_imgui)
-brosk_subsystem(bin/brosk/widgets DEPS core platform locales bin/brosk/look LIBS brosk_imgui PkgConfig::ICU)
-brosk_subsystem(bin/brosk/worker DEPS core platform locales progress actions archive bin/brosk/startup
+brosk_subsystem(bin/brosk/startup DEPS core locales integration LIBS PkgConfig::ICU)
+brosk_subsystem(bin/brosk/look DEPS platform/desktop LIBS brosk_imgui)
+brosk_subsystem(bin/brosk/widgets DEPS core locales bin/brosk/look LIBS brosk_imgui PkgConfig::ICU)
+brosk_subsystem(bin/brosk/worker DEPS core platform progress volumes crypto actions archive bin/brosk/startup
                 LIBS fmt::fmt)
-brosk_subsystem(bin/brosk/app DEPS core platform platform/desktop locales progress actions archive integration
+brosk_subsystem(bin/brosk/app DEPS core platform platform/desktop locales progress actions integration
                 bin/brosk/startup bin/brosk/look bin/brosk/widgets bin/brosk/worker
                 LIBS brosk_imgui PkgConfig::GLFW PkgConfig::SDL2 PkgConfig::X11 PkgConfig::ICU OpenGL::GL fmt::fmt)
 
