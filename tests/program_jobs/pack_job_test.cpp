@@ -15,12 +15,12 @@ namespace {
 namespace fs = std::filesystem;
 using Words = std::vector<std::string>;
 
-const CreatedResult& created(const test::JobRecord& record) {
-  static const CreatedResult none;
+// A copy: the results are a list made afresh for each call.
+CreatedResult created(const test::JobRecord& record) {
   for (const ItemResult& r : test::results(record))
     if (const auto* c = std::get_if<CreatedResult>(&r)) return *c;
   ADD_FAILURE() << "no Created result";
-  return none;
+  return {};
 }
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {
@@ -32,7 +32,7 @@ TEST(PackJob, PlainZipOfAFolderBesideItWhichThePeersAccept) {
   const fs::path tree = test::write_creation_tree(dir.path());
   const test::JobRecord record = test::run_job(PackRequest{{tree}, false});
   EXPECT_EQ(test::words(record), (Words{"progress 0/1", "created tree.zip", "finished"}));
-  const CreatedResult& result = created(record);
+  const CreatedResult result = created(record);
   EXPECT_EQ(result.archive, dir / "tree.zip");
   EXPECT_EQ(result.files, 6u);
   EXPECT_EQ(result.volumes, 1u);
@@ -58,7 +58,7 @@ TEST(PackJob, EncryptedAsksForTheNewPasswordFirstAndWritesKlna) {
   script.answers = {std::string("пароль")};
   const test::JobRecord record = test::run_job(PackRequest{{dir / "a.txt"}, true}, script);
   EXPECT_EQ(test::words(record), (Words{"question new", "progress 0/1", "created a.klna", "finished"}));
-  const CreatedResult& result = created(record);
+  const CreatedResult result = created(record);
   EXPECT_FALSE(result.zip_aes);
   // Our own reader opens it with the password: a ZIP stream inside.
   auto reader = open_archive_reader(dir / "a.klna", std::nullopt);
@@ -88,7 +88,7 @@ TEST(PackJob, FormWithAesVolumesAndItsPresetPassword) {
   const test::JobRecord record =
       test::run_job(FormPackRequest{options, {dir / "data.bin"}, true}, {}, std::string("pw-1"));
   EXPECT_EQ(test::words(record), (Words{"progress 0/1", "created parts.zip.001", "finished"}));  // no question
-  const CreatedResult& result = created(record);
+  const CreatedResult result = created(record);
   EXPECT_TRUE(result.zip_aes);
   EXPECT_EQ(result.volumes, 4u);
   std::uint64_t total = 0;
