@@ -241,6 +241,38 @@ void type_text(const std::string& display_name, std::uint64_t window, const std:
   if (xdotool.running()) (void)xdotool.wait();
 }
 
+bool region_holds(void* display, std::uint64_t window, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
+  const int want[3] = {static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF)};
+  return region_has(display, window, x0, y0, x1, y1, [&](int r, int g, int b) {
+    return std::abs(r - want[0]) <= 24 && std::abs(g - want[1]) <= 24 && std::abs(b - want[2]) <= 24;
+  });
+}
+
+bool region_has(void* display, std::uint64_t window, int x0, int y0, int x1, int y1,
+                const std::function<bool(int, int, int)>& wanted) {
+  // One image of the whole rectangle: every point is looked at, since thin text has few pixels near its colour.
+  XImage* image = XGetImage(dpy(display), window, x0, y0, x1 - x0 + 1, y1 - y0 + 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  auto channel = [](unsigned long value, unsigned long mask) {
+    int shift = 0;
+    while (mask != 0 && (mask & 1) == 0) {
+      mask >>= 1;
+      ++shift;
+    }
+    return static_cast<int>((value >> shift) & mask);
+  };
+  bool found = false;
+  for (int y = 0; y <= y1 - y0 && !found; ++y)
+    for (int x = 0; x <= x1 - x0 && !found; ++x) {
+      const unsigned long value = XGetPixel(image, x, y);
+      const int got[3] = {channel(value, image->red_mask), channel(value, image->green_mask),
+                          channel(value, image->blue_mask)};
+      found = wanted(got[0], got[1], got[2]);
+    }
+  XDestroyImage(image);
+  return found;
+}
+
 bool wait_for_pixel_change(void* display, std::uint64_t window, int x, int y, std::uint32_t from,
                            std::chrono::milliseconds limit) {
   return wait_until([&] { return pixel(display, window, x, y) != from; }, limit);

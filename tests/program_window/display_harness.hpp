@@ -82,6 +82,12 @@ bool wait_for_pixel_change(void* display, std::uint64_t window, int x, int y, st
 // Waits until the window has the keyboard focus (the program takes it on its first frames; without a
 // window manager nothing else gives it).
 bool wait_for_focus(void* display, std::uint64_t window, std::chrono::milliseconds limit);
+// Whether some pixel of the rectangle (edges included) is within 24 of the colour in each channel:
+// antialiased text seldom hits its colour exactly.
+bool region_holds(void* display, std::uint64_t window, int x0, int y0, int x1, int y1, std::uint32_t rgb);
+// Whether some pixel of the rectangle (edges included) satisfies the test on its red, green and blue.
+bool region_has(void* display, std::uint64_t window, int x0, int y0, int x1, int y1,
+                const std::function<bool(int, int, int)>& wanted);
 // Waits until the condition holds, checking every 50 ms.
 bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 // Saves a PNG of the window when BROSK_SCREENSHOTS names a folder (for looking at, never compared).

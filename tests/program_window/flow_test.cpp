@@ -15,7 +15,6 @@ using namespace std::chrono_literals;
 constexpr std::uint32_t field_fill = 0x101319;      // a text field's interior, dark theme
 constexpr std::uint32_t panel_surface = 0x1B1F28;   // the summary's panel, dark theme
 constexpr std::uint32_t primary_fill = 0x5AA8FF;    // an enabled primary button, dark theme
-constexpr std::uint32_t error_colour = 0xF25C78;    // error texts, dark theme
 // A job of the Argon2id cost the program uses takes its time under a sanitizer.
 constexpr auto job_done = 120s;
 
@@ -71,19 +70,6 @@ TEST_F(FlowTest, PackEncAsksThePasswordTwiceAndWritesAContainerOurReaderOpens) {
   EXPECT_TRUE(first_with_suffix(files_.path(), ".part") == std::nullopt);
 }
 
-// Whether some pixel of the rectangle is close to the colour (antialiased text seldom hits it exactly).
-bool region_holds(void* display, std::uint64_t window, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
-  auto near = [](std::uint32_t a, std::uint32_t b, int shift) {
-    return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) <= 24;
-  };
-  for (int y = y0; y <= y1; y += 2)
-    for (int x = x0; x <= x1; x += 2) {
-      const std::uint32_t p = test::pixel(display, window, x, y);
-      if (near(p, rgb, 16) && near(p, rgb, 8) && near(p, rgb, 0)) return true;
-    }
-  return false;
-}
-
 TEST_F(FlowTest, UnpackOfAZipCryptoArchiveSaysAPasswordWasWrongThenExtractsWithTheRightOne) {
   BROSK_REQUIRE_TOOL("zip");
   test::write_file(files_ / "src" / "a.txt", "old-style encrypted text\n");
@@ -96,14 +82,21 @@ TEST_F(FlowTest, UnpackOfAZipCryptoArchiveSaysAPasswordWasWrongThenExtractsWithT
   test::type_text(display_.name(), window->id, "Wrong-pw");
   test::press_key(display_.name(), window->id, "Return");
   // Asked again, with the notice in the error colour under the field.
+  // Thin antialiased text: judged by its hue.
   ASSERT_TRUE(test::wait_until(
-      [&] { return region_holds(display_.display(), window->id, 26, 182, 300, 204, error_colour); }, 20s))
+      [&] {
+        return test::region_has(display_.display(), window->id, 26, 182, 300, 204,
+                                [](int r, int g, int b) { return r > 150 && r - g > 80 && r - b > 50; });
+      },
+      20s))
       << run.error_output();
   test::save_screenshot(display_.name(), window->id, "unpack-wrong-password");
   EXPECT_FALSE(fs::exists(files_ / "a.txt"));
   test::type_text(display_.name(), window->id, "Right-pw");
   test::press_key(display_.name(), window->id, "Return");
-  ASSERT_TRUE(test::wait_until([&] { return fs::exists(files_ / "a.txt"); }, job_done)) << run.error_output();
+  const bool extracted = test::wait_until([&] { return fs::exists(files_ / "a.txt"); }, 30s);
+  if (!extracted) test::save_screenshot(display_.name(), window->id, "unpack-stuck");
+  ASSERT_TRUE(extracted) << run.error_output();
   ASSERT_TRUE(test::wait_for_pixel(display_.display(), window->id, 300, 172, panel_surface, 20s));
   test::save_screenshot(display_.name(), window->id, "unpack-summary");
   test::press_key(display_.name(), window->id, "Escape");

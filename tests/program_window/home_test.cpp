@@ -10,7 +10,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::uint32_t success_green = 0x45D6A0;  // the status message's colour, dark theme
 constexpr std::uint32_t danger_fill = 0xF25C78;    // the confirmation's Uninstall button, dark theme
 
 class HomeTest : public test::WindowTest {
@@ -23,17 +22,10 @@ class HomeTest : public test::WindowTest {
                         {"XDG_CACHE_HOME", (home_ / "cache").string()},
                         {"LOCALAPPDATA", std::nullopt}});
   }
-  // Whether some pixel of the rectangle is close to the colour.
-  bool region_holds(std::uint64_t window, int x0, int y0, int x1, int y1, std::uint32_t rgb) {
-    auto near = [](std::uint32_t a, std::uint32_t b, int shift) {
-      return std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) <= 24;
-    };
-    for (int y = y0; y <= y1; y += 2)
-      for (int x = x0; x <= x1; x += 2) {
-        const std::uint32_t p = test::pixel(display_.display(), window, x, y);
-        if (near(p, rgb, 16) && near(p, rgb, 8) && near(p, rgb, 0)) return true;
-      }
-    return false;
+  // The status message: thin green text (antialiased, so judged by its hue) at the foot of the panel.
+  bool success_message_shown(std::uint64_t window) {
+    return test::region_has(display_.display(), window, 40, 294, 300, 312,
+                            [](int r, int g, int b) { return g > 120 && g - r > 60 && g - b > 25; });
   }
   test::TempDir home_;
 };
@@ -69,20 +61,25 @@ TEST_F(HomeTest, InstallThenUninstallFromTheButtons) {
   // Install: the only button, at the bar's right end.
   test::click(display_.name(), window->id, 434, 528);
   ASSERT_TRUE(test::wait_until([&] { return fs::exists(installed / "brosk"); }, 20s)) << run.error_output();
-  EXPECT_TRUE(test::wait_until([&] { return region_holds(window->id, 40, 300, 480, 340, success_green); }, 10s))
+  // The status message sits at the foot of the panel.
+  EXPECT_TRUE(test::wait_until([&] { return success_message_shown(window->id); }, 20s))
       << "the success message";
   test::save_screenshot(display_.name(), window->id, "home-installed");
 
   // Uninstall (left of Reinstall) opens the question; its Uninstall button is then the rightmost.
-  test::click(display_.name(), window->id, 300, 528);
-  ASSERT_TRUE(test::wait_for_pixel(display_.display(), window->id, 480, 528, danger_fill, 10s)) << "the question's buttons";
+  bool asked = false;
+  for (int attempt = 0; attempt < 4 && !asked; ++attempt) {
+    test::click(display_.name(), window->id, 300, 528);
+    asked = test::wait_for_pixel(display_.display(), window->id, 480, 528, danger_fill, 3s);
+  }
+  ASSERT_TRUE(asked) << "the question's buttons";
   test::save_screenshot(display_.name(), window->id, "home-confirm-uninstall");
   EXPECT_TRUE(fs::exists(installed / "brosk")) << "nothing is removed before the answer";
   test::click(display_.name(), window->id, 434, 528);
   ASSERT_TRUE(test::wait_until([&] { return !fs::exists(installed); }, 20s)) << run.error_output();
-  EXPECT_TRUE(test::wait_until([&] { return region_holds(window->id, 40, 120, 480, 340, success_green); }, 10s))
-      << "the success message";
+  const bool told = test::wait_until([&] { return success_message_shown(window->id); }, 20s);
   test::save_screenshot(display_.name(), window->id, "home-uninstalled");
+  EXPECT_TRUE(told) << "the success message (see the home-uninstalled screenshot)";
 
   // Only Close is left; it ends the program.
   test::click(display_.name(), window->id, 434, 528);

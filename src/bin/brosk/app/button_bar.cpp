@@ -56,6 +56,8 @@ void password_bar(App& app) {
   auto& screen = std::get<PasswordScreen>(app.screen);
   BarAction action = draw_buttons(password_buttons(screen, app.last_count), app.title.accent);
   if (escape_pressed()) action = BarAction::Refuse;
+  // The screen above was drawn before the bar: what the choice changed is drawn in a frame of its own.
+  if (action != BarAction::None) app.redraw.request();
   if (action == BarAction::Refuse) {
     send_answer(app, std::nullopt);
   } else if (action == BarAction::Confirm &&
@@ -68,7 +70,10 @@ void progress_bar(App& app) {
   const BarAction action = draw_buttons(progress_buttons(app.progress->cancel_requested()), app.title.accent);
   ImGui::SetCursorPosY(ImGui::GetCursorPosY() + (38.0f - 12.0f) * 0.5f);
   draw_elapsed(app);
-  if (action == BarAction::CancelJob || escape_pressed()) app.progress->request_cancel();
+  if (action == BarAction::CancelJob || escape_pressed()) {
+    app.progress->request_cancel();
+    app.redraw.request();
+  }
 }
 
 void summary_bar(App& app, WindowControl& window) {
@@ -83,6 +88,8 @@ void home_bar(App& app, WindowControl& window) {
   BarAction action = draw_buttons(home_buttons(read_install_state(), home), app.title.accent);
   if (escape_pressed()) action = BarAction::Close;
   perform_home_action(app, window, action);
+  // The screen above was drawn before the bar: the new status message and buttons need a frame of their own.
+  if (action != BarAction::None) app.redraw.request();
 }
 
 }  // namespace
