@@ -20,12 +20,12 @@ IsoBytes cat(std::initializer_list<IsoBytes> parts) {
   return out;
 }
 
-IsoRecordSpec file_record(std::string id, std::uint32_t sector, std::size_t length, IsoBytes system_use = {}) {
-  return IsoRecordSpec(std::move(id), sector, static_cast<std::uint32_t>(length), 0, std::move(system_use));
+IsoRecordFields file_record(std::string id, std::uint32_t sector, std::size_t length, IsoBytes system_use = {}) {
+  return IsoRecordFields(std::move(id), sector, static_cast<std::uint32_t>(length), 0, std::move(system_use));
 }
 
-IsoRecordSpec dir_record(std::string id, std::uint32_t sector, const IsoBytes& dir, IsoBytes system_use = {}) {
-  return IsoRecordSpec(std::move(id), sector, static_cast<std::uint32_t>(dir.size()), 0x02, std::move(system_use));
+IsoRecordFields dir_record(std::string id, std::uint32_t sector, const IsoBytes& dir, IsoBytes system_use = {}) {
+  return IsoRecordFields(std::move(id), sector, static_cast<std::uint32_t>(dir.size()), 0x02, std::move(system_use));
 }
 
 struct Extracted {

@@ -38,22 +38,22 @@ IsoBytes with_root(std::uint8_t type, std::uint32_t root_sector, std::uint32_t r
 
 }  // namespace
 
-IsoBytes iso_record(const IsoRecordSpec& spec) {
-  const std::size_t n = spec.identifier.size();
+IsoBytes iso_record(const IsoRecordFields& fields) {
+  const std::size_t n = fields.identifier.size();
   const std::size_t pad = n % 2 == 0 ? 1 : 0;
-  const std::size_t length = 33 + n + pad + spec.system_use.size();
+  const std::size_t length = 33 + n + pad + fields.system_use.size();
   if (length > 255) throw std::invalid_argument("record longer than 255 bytes");
   IsoBytes r(length, 0);
   r[0] = static_cast<std::uint8_t>(length);
-  r[1] = spec.extended_attribute;
-  put32_both(r, 2, spec.sector);
-  put32_both(r, 10, spec.length);
-  std::memcpy(r.data() + 18, spec.time.data(), 7);
-  r[25] = spec.flags;
+  r[1] = fields.extended_attribute;
+  put32_both(r, 2, fields.sector);
+  put32_both(r, 10, fields.length);
+  std::memcpy(r.data() + 18, fields.time.data(), 7);
+  r[25] = fields.flags;
   r[28] = 1;  // volume sequence number
   r[32] = static_cast<std::uint8_t>(n);
-  std::copy(spec.identifier.begin(), spec.identifier.end(), r.begin() + 33);
-  std::copy(spec.system_use.begin(), spec.system_use.end(), r.begin() + static_cast<std::ptrdiff_t>(33 + n + pad));
+  std::copy(fields.identifier.begin(), fields.identifier.end(), r.begin() + 33);
+  std::copy(fields.system_use.begin(), fields.system_use.end(), r.begin() + static_cast<std::ptrdiff_t>(33 + n + pad));
   return r;
 }
 

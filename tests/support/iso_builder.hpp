@@ -14,8 +14,8 @@ namespace brosk::test {
 
 using IsoBytes = std::vector<std::uint8_t>;
 
-struct IsoRecordSpec {
-  IsoRecordSpec(std::string identifier, std::uint32_t sector, std::uint32_t length, std::uint8_t flags = 0,
+struct IsoRecordFields {
+  IsoRecordFields(std::string identifier, std::uint32_t sector, std::uint32_t length, std::uint8_t flags = 0,
                 IsoBytes system_use = {}, std::uint8_t extended_attribute = 0)
       : identifier(std::move(identifier)), sector(sector), length(length), flags(flags),
         system_use(std::move(system_use)), extended_attribute(extended_attribute) {}
@@ -29,7 +29,7 @@ struct IsoRecordSpec {
 };
 
 // One directory record, its length byte set (padding after an even-length identifier included).
-IsoBytes iso_record(const IsoRecordSpec& spec);
+IsoBytes iso_record(const IsoRecordFields& fields);
 
 // System use entries.
 IsoBytes susp_nm(std::string_view name, std::uint8_t flags = 0);
