@@ -59,7 +59,7 @@ brosk_subsystem(unzip_pool DEPS core platform locales progress codecs extract zi
 brosk_subsystem(unzip_stream DEPS core platform locales progress codecs crypto extract zipread unzip_pool)
 brosk_subsystem(deflate DEPS core platform locales progress extract inputs LIBS ZLIB::ZLIB fmt::fmt)
 brosk_subsystem(zipwrite DEPS core platform locales inputs LIBS OpenSSL::Crypto)
-brosk_subsystem(actions DEPS core platform locales progress codecs volumes crypto extract unzip_pool formats LIBS fmt::fmt)
+brosk_subsystem(actions DEPS core platform locales progress codecs volumes crypto extract unzip_pool unzip_stream formats LIBS fmt::fmt)
 brosk_subsystem(archive DEPS core platform locales progress volumes extract deflate zipwrite crypto actions inputs LIBS fmt::fmt)
 brosk_subsystem(integration DEPS core platform locales LIBS OpenSSL::Crypto)
 set(BROSK_SIGNING_THUMBPRINT "" CACHE STRING "SHA-1 thumbprint of the certificate the Windows 11 menu package is signed with (none: no certificate file is trusted)")

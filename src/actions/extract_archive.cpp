@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "actions/open_klna.hpp"
 #include "core/utf8.hpp"
 #include "extract/free_name.hpp"
 #include "extract/temp_dir.hpp"
@@ -61,16 +62,6 @@ std::optional<ActionError> refusal(const DetectedKind& kind, std::optional<std::
   }
 }
 
-// The packed size of the other formats' driver: the file's, or the sum over every volume of a set.
-IoResult<std::uint64_t> packed_size(const ArchiveSource& source) {
-  std::uint64_t total = 0;
-  for (const fs::path& part : source.volumes ? *source.volumes : std::vector<fs::path>{source.archive}) {
-    auto meta = file_metadata(part);
-    if (!meta) return std::unexpected(std::move(meta).error());
-    total += meta->size;
-  }
-  return total;
-}
 
 std::expected<void, ActionError> run_driver(const LocatedArchive& archive, const ExtractRequest& request,
                                             std::optional<std::span<const std::uint8_t>> password,
@@ -92,8 +83,18 @@ std::expected<void, ActionError> run_driver(const LocatedArchive& archive, const
   return {};
 }
 
-// Moves what the temporary folder holds beside the archive: a single item by itself, several inside the
-// folder itself renamed after the archive.
+}  // namespace
+
+IoResult<std::uint64_t> packed_size(const ArchiveSource& source) {
+  std::uint64_t total = 0;
+  for (const fs::path& part : source.volumes ? *source.volumes : std::vector<fs::path>{source.archive}) {
+    auto meta = file_metadata(part);
+    if (!meta) return std::unexpected(std::move(meta).error());
+    total += meta->size;
+  }
+  return total;
+}
+
 std::expected<fs::path, ActionError> move_into_place(TempDirGuard& temp, const fs::path& folder,
                                                      const ArchiveSource& source) {
   auto entries = list_directory(temp.path());
@@ -113,8 +114,6 @@ std::expected<fs::path, ActionError> move_into_place(TempDirGuard& temp, const f
   if (!moved) return Unexpected(action_error_from_io(std::move(moved).error()));
   return std::move(*moved);
 }
-
-}  // namespace
 
 std::expected<LocatedArchive, ActionError> locate_archive(const fs::path& path) {
   auto meta = file_metadata(path);
@@ -149,6 +148,10 @@ std::expected<ExtractedOutput, ActionError> extract_archive(const fs::path& path
                                                             JobProgress& progress, const ExtractTuning& tuning) {
   auto located = locate_archive(path);
   if (!located) return Unexpected(std::move(located).error());
+  if (located->kind.archive == ArchiveKind::Klna && password) {
+    progress.set_current_name(utf8_lossy(located->source.archive.filename().native()));
+    return open_klna(located->source, *password, progress, tuning.zip);
+  }
   if (auto refused = refusal(located->kind, password)) return Unexpected(std::move(*refused));
   fs::path folder = located->source.archive.parent_path();
   if (folder.empty()) folder = ".";

@@ -14,6 +14,7 @@
 #include "actions/action_error.hpp"
 #include "actions/kind_detection.hpp"
 #include "extract/extract_request.hpp"
+#include "extract/temp_dir.hpp"
 #include "progress/job_progress.hpp"
 #include "unzip_pool/extract_zip.hpp"
 #include "volumes/archive_reader.hpp"
@@ -63,10 +64,23 @@ std::expected<void, ActionError> run_extraction(const LocatedArchive& archive, c
 // the output and its size. Besides the errors of those two: "the archive is empty" when nothing was
 // extracted, and Io or Cancelled for a failed listing or move. On every failure, and when cancelled,
 // the temporary folder is removed with everything in it, so nothing is left beside the archive. A
-// password is only used for the archive's encrypted entries; the caller keeps and wipes it.
+// password is only used for the archive's encrypted entries; the caller keeps and wipes it. A .klna
+// container with a password goes to open_klna, which does its own temporary output and move (without
+// one: PasswordRequired).
 std::expected<ExtractedOutput, ActionError> extract_archive(const std::filesystem::path& path,
                                                             std::optional<std::span<const std::uint8_t>> password,
                                                             JobProgress& progress, const ExtractTuning& tuning = {});
+
+// The archive's size as stored: the file's, or the sum over every volume of a set.
+IoResult<std::uint64_t> packed_size(const ArchiveSource& source);
+
+// Moves what the temporary folder holds into folder under a free name: a single item by itself (the
+// emptied temporary folder then goes), several inside the temporary folder itself renamed after the
+// archive (its stem, or "Archive"). "the archive is empty" when it holds nothing; Io or Cancelled for a
+// failed listing or move, the guard then still armed.
+std::expected<std::filesystem::path, ActionError> move_into_place(TempDirGuard& temp,
+                                                                  const std::filesystem::path& folder,
+                                                                  const ArchiveSource& source);
 
 // A test run of the archive `path` names: every entry read, decoded and checked, nothing written.
 // Returns the bytes checked; the errors of locate_archive and run_extraction.
