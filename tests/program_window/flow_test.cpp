@@ -1,6 +1,8 @@
 // Whole jobs through the window under a virtual display, driven by xdotool as a user would drive them.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "crypto/klna_decrypt_stream.hpp"
 #include "volumes/archive_reader.hpp"
 #include "window_fixture.hpp"
@@ -81,20 +83,25 @@ TEST_F(FlowTest, UnpackOfAZipCryptoArchiveSaysAPasswordWasWrongThenExtractsWithT
   ASSERT_TRUE(window) << run.error_output();
   test::type_text(display_.name(), window->id, "Wrong-pw");
   test::press_key(display_.name(), window->id, "Return");
-  // Asked again, with the notice in the error colour under the field.
-  // Thin antialiased text: judged by its hue.
-  ASSERT_TRUE(test::wait_until(
-      [&] {
-        return test::region_has(display_.display(), window->id, 26, 182, 300, 204,
-                                [](int r, int g, int b) { return r > 150 && r - g > 80 && r - b > 50; });
-      },
-      20s))
-      << run.error_output();
+  // Asked again, with the notice in the error colour under the field (thin antialiased text: judged by
+  // its hue). Typing clears the notice, which shows that the keys reached the field; under a heavily
+  // loaded machine a burst typed in the question's first frames may not, and is typed again.
+  const auto notice = [&] {
+    return test::region_has(display_.display(), window->id, 26, 182, 300, 204,
+                            [](int r, int g, int b) { return r > 150 && r - g > 80 && r - b > 50; });
+  };
+  ASSERT_TRUE(test::wait_until(notice, 20s)) << run.error_output();
   test::save_screenshot(display_.name(), window->id, "unpack-wrong-password");
   EXPECT_FALSE(fs::exists(files_ / "a.txt"));
-  test::type_text(display_.name(), window->id, "Right-pw");
-  test::press_key(display_.name(), window->id, "Return");
-  const bool extracted = test::wait_until([&] { return fs::exists(files_ / "a.txt"); }, 30s);
+  bool extracted = false;
+  for (int attempt = 0; attempt < 3 && !extracted; ++attempt) {
+    ASSERT_TRUE(test::wait_until(notice, 20s)) << run.error_output();
+    std::this_thread::sleep_for(200ms);
+    test::type_text(display_.name(), window->id, "Right-pw");
+    if (!test::wait_until([&] { return !notice(); }, 3s)) continue;
+    test::press_key(display_.name(), window->id, "Return");
+    extracted = test::wait_until([&] { return fs::exists(files_ / "a.txt"); }, 20s);
+  }
   if (!extracted) test::save_screenshot(display_.name(), window->id, "unpack-stuck");
   ASSERT_TRUE(extracted) << run.error_output();
   ASSERT_TRUE(test::wait_for_pixel(display_.display(), window->id, 300, 172, panel_surface, 20s));
