@@ -26,6 +26,9 @@ void feed_key_log(KeyLog& log) {
 void run_frame_loop(App& app, ShellDriver& driver, ShellControl& control) {
   using Clock = RedrawHandle::Clock;
   bool draw = true;
+  // Frames still owed to the last input: the toolkit shows a new pop-up (a list opened by a click) only on
+  // its second frame, and a click's release is seen a frame after its press.
+  int frames_owed = 0;
   for (;;) {
     if (draw) {
       control.new_frame();
@@ -35,13 +38,20 @@ void run_frame_loop(App& app, ShellDriver& driver, ShellControl& control) {
       if (control.window_ends()) return;
       if (take_animation_frame_request()) app.redraw.request_after(std::chrono::milliseconds(16));
       if (driver.input_pending()) app.redraw.request();
+      if (frames_owed > 0) {
+        --frames_owed;
+        app.redraw.request_after(std::chrono::milliseconds(16));
+      }
     }
     std::optional<double> timeout;
     if (const auto due = app.redraw.next_due())
       timeout = std::max(0.0, std::chrono::duration<double>(*due - Clock::now()).count());
     const bool input = driver.wait_events(timeout);
     const bool due = app.redraw.take_due(Clock::now()).has_value();
-    if (input) app.redraw.request_after(std::chrono::milliseconds(16));
+    if (input) {
+      app.redraw.request_after(std::chrono::milliseconds(16));
+      frames_owed = 2;
+    }
     draw = input || due;
   }
 }

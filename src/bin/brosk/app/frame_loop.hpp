@@ -53,8 +53,8 @@ class ShellControl final : public WindowControl {
 };
 
 // Draws the first frame at once, then a frame after every event and every due redraw request, until the
-// window closes. After a frame with input one more follows, and input still waiting for its frame gets one
-// at once.
+// window closes. After input three more frames follow (a new pop-up shows on its second frame), and input
+// still waiting for its frame gets one at once.
 void run_frame_loop(App& app, ShellDriver& driver, ShellControl& control);
 
 }  // namespace brosk
