@@ -56,7 +56,7 @@ class ZipArchive {
   // A reader of entry i's decoded bytes: decrypted with the password when the entry is encrypted (the
   // password is ignored otherwise), decompressed, and checked at its end (CRC-32, or the WinZip AES
   // authentication code for AE-2); a mismatch or data longer than declared is an InvalidData read error.
-  // Errors at opening: UnsupportedArchive with zip_password_required_text (encrypted, no password),
+  // Errors at opening: UnsupportedArchive made by ZipError::password_required() (encrypted, no password),
   // InvalidPassword, UnsupportedMethod, InvalidArchive, Io. The reader borrows the archive's stream.
   ZipResult<std::unique_ptr<Reader>> open_entry(std::size_t i,
                                                 std::optional<std::span<const std::uint8_t>> password);

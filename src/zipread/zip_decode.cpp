@@ -61,7 +61,7 @@ ZipResult<std::unique_ptr<Reader>> open_entry_decoder(const ZipEntry& entry, std
   if (!zip_method_supported(method)) return std::unexpected(ZipError::unsupported_method(method));
   bool aes_entry = entry.method == zip_method_aes;
   bool encrypted = entry.encrypted() || aes_entry;
-  if (encrypted && !password) return std::unexpected(ZipError::unsupported_archive(zip_password_required_text));
+  if (encrypted && !password) return std::unexpected(ZipError::password_required());
 
   std::unique_ptr<Reader> plain;
   AesEntryReader* aes = nullptr;

@@ -16,6 +16,12 @@ ZipError ZipError::unsupported_archive(std::string text) {
   return e;
 }
 
+ZipError ZipError::password_required() {
+  ZipError e = unsupported_archive("Password required to decrypt file");
+  e.password_required_ = true;
+  return e;
+}
+
 ZipError ZipError::invalid_password() { return ZipError(Kind::InvalidPassword); }
 
 ZipError ZipError::invalid_archive(std::string text) {
@@ -39,10 +45,6 @@ std::string ZipError::message() const {
     case Kind::UnsupportedMethod: return fmt::format("unsupported compression method {}", method_);
   }
   return {};
-}
-
-bool ZipError::is_password_required() const {
-  return kind_ == Kind::UnsupportedArchive && text_ == zip_password_required_text;
 }
 
 }  // namespace brosk

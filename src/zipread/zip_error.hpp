@@ -9,10 +9,6 @@
 
 namespace brosk {
 
-// The text of an UnsupportedArchive error for an encrypted entry opened without a password; extraction
-// recognises it to ask for a password.
-inline constexpr const char* zip_password_required_text = "Password required to decrypt file";
-
 class ZipError {
  public:
   enum class Kind : std::uint8_t {
@@ -25,6 +21,9 @@ class ZipError {
 
   static ZipError io(IoError error);
   static ZipError unsupported_archive(std::string text);
+  // An encrypted entry opened without a password: UnsupportedArchive, marked so that extraction asks
+  // for one.
+  static ZipError password_required();
   static ZipError invalid_password();
   static ZipError invalid_archive(std::string text);
   static ZipError unsupported_method(std::uint16_t method);
@@ -37,8 +36,8 @@ class ZipError {
   std::uint16_t method() const { return method_; }
   // The reader's own text (English; shown after a localised label).
   std::string message() const;
-  // An unsupported-archive error with the password-required text.
-  bool is_password_required() const;
+  // Made by password_required().
+  bool is_password_required() const { return password_required_; }
 
  private:
   ZipError(Kind kind) : kind_(kind) {}
@@ -46,6 +45,7 @@ class ZipError {
   std::optional<IoError> io_;
   std::string text_;
   std::uint16_t method_ = 0;
+  bool password_required_ = false;
 };
 
 }  // namespace brosk

@@ -93,6 +93,15 @@ TEST_F(InLanguage, TableLanguagesTranslateTheLabelAndKeepTheDetail) {
   EXPECT_EQ(display_action_error(ActionError::cancelled()), cancelled);
 }
 
+// The German texts written out, so that a table that lost its rows (or an empty one) fails here.
+TEST_F(InLanguage, AGermanInterfaceShowsTheGermanTexts) {
+  set_current_language(UiLanguage::De);
+  EXPECT_EQ(display_action_error(ActionError::wrong_password()), "falsches Passwort oder beschädigte Datei");
+  EXPECT_EQ(display_action_error(ActionError::password_required()), "Passwort erforderlich");
+  EXPECT_EQ(display_action_error(ActionError::cancelled()), "abgebrochen");
+  EXPECT_EQ(display_action_error(ActionError::io(IoError(IoErrorKind::Other, "disk"))), "E/A-Fehler: disk");
+}
+
 TEST_F(InLanguage, AMessageIsShownUnchangedInEveryLanguage) {
   for (UiLanguage language : all_languages) {
     set_current_language(language);

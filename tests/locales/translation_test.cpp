@@ -51,9 +51,12 @@ TEST(Translate, ConcurrentFirstUseBuildsTheMapsOnce) {
         seen[i] = &translation_maps();
       });
   }
+  ASSERT_TRUE(answers[0].has_value());
+  EXPECT_STREQ(*answers[0], "Abbrechen");
   for (int i = 1; i < thread_count; ++i) {
     EXPECT_EQ(seen[i], seen[0]);
-    EXPECT_EQ(answers[i], answers[0]);
+    ASSERT_TRUE(answers[i].has_value());
+    EXPECT_STREQ(*answers[i], *answers[0]);
   }
 }
 
