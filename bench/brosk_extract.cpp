@@ -30,7 +30,7 @@ constexpr int exit_cancelled = 3;
 constexpr int exit_usage = 64;
 
 constexpr const char* usage_text =
-    "usage: scripts/extract ARCHIVE [--password TEXT] [--test] [--threads N] [--inflate zlib|isal]\n"
+    "usage: scripts/extract ARCHIVE [--password TEXT] [--test] [--threads N] [--inflate zlib|isal] [--stream-only]\n"
     "\n"
     "Extracts ARCHIVE beside itself: a single top-level item lands there as it is, several land in a folder\n"
     "named after the archive; a name already taken becomes \"name (2)\", so nothing is overwritten. Any\n"
@@ -40,6 +40,7 @@ constexpr const char* usage_text =
     "  --test               read and check every entry, write nothing\n"
     "  --threads N          worker threads, 0 to 64 (default: one per processor, at most 16)\n"
     "  --inflate zlib|isal  the inflate library of parallel extraction\n"
+    "  --stream-only        parallel extraction reads the archive on one thread only (for comparison)\n"
     "  -h, --help           this text\n"
     "\n"
     "Exit codes: 0 done, 1 failed, 2 password required or wrong, 3 cancelled, 64 bad usage.\n";
@@ -49,6 +50,7 @@ struct Options {
   bool test = false;
   std::optional<unsigned> threads;
   InflateBackend inflate = default_inflate_backend();
+  bool stream_only = false;
   fs::path archive;
 };
 struct ShowHelp {};
@@ -73,6 +75,8 @@ Parsed parse(int argc, char** argv) {
       o.password = v;
     } else if (a == "--test") {
       o.test = true;
+    } else if (a == "--stream-only") {
+      o.stream_only = true;
     } else if (a == "--threads") {
       char* end = nullptr;
       const unsigned long n = std::strtoul(v, &end, 10);
@@ -134,6 +138,7 @@ int run(const Options& o) {
   ExtractTuning tuning;
   tuning.zip.workers = o.threads;
   tuning.zip.inflate = o.inflate;
+  tuning.zip.positioned_reads = !o.stream_only;
   std::optional<std::span<const std::uint8_t>> password;
   if (o.password) password = std::span(reinterpret_cast<const std::uint8_t*>(o.password->data()), o.password->size());
 

@@ -1,9 +1,12 @@
-// Extraction of three deflate ZIP archives made from generated data: (a) 20,000 small files, (b) 8 files
-// of 64 MiB, (c) one file of 1 GiB. Each is extracted by our headless driver (bench_brosk_extract, with
-// ISA-L's and zlib's inflate), by `7zz x` and by `unzip`, under /usr/bin/time -v, in the same run.
-// Prints the median wall time, the peak memory and each peer's time over ours.
+// Extraction of deflate ZIP archives made from generated data: (a) 20,000 small files, (b) 8 files of
+// 64 MiB (about 20 MB compressed each, so over the 16 MiB that is held in memory), (c) one file of 1 GiB,
+// (e) the files of (b) encrypted with WinZip AES-256. Each is extracted by our headless driver
+// (bench_brosk_extract: ISA-L's and zlib's inflate, and with every read of the archive on the calling
+// thread for comparison), by `7zz x`, `unzip` and `bsdtar`, under /usr/bin/time -v, in the same run; our
+// test run (decoding without writing) gives the floor. Prints the median wall time, the peak memory and
+// each tool's time over ours. --cpus N pins every tool to the first N processors.
 //
-//   bench_extract_zip [--runs N] [--only a|b|c]     data under $BROSK_BENCH_DIR or /tmp/brosk-bench-extract
+//   bench_extract_zip [--runs N] [--only a|b|c|e] [--cpus N]   data under $BROSK_BENCH_DIR or /tmp/brosk-bench-extract
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,7 +42,10 @@ struct Workload {
   std::string key;
   std::string title;
   void (*make)(const fs::path& src);
+  std::string password;  // empty: not encrypted
 };
+
+constexpr const char* bench_password = "bench pass 2026";
 
 void make_large(const fs::path& src) {
   fs::create_directories(src);
@@ -50,14 +56,16 @@ void make_large(const fs::path& src) {
 
 int main(int argc, char** argv) {
   int runs = 3;
+  int cpus = 0;
   std::string only;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    else if (a == "--cpus" && i + 1 < argc) cpus = std::max(1, std::atoi(argv[++i]));
     else if (a.starts_with("--benchmark")) continue;  // tolerated, for a runner that passes them
     else {
-      std::fputs("usage: bench_extract_zip [--runs N] [--only a|b|c]\n", stderr);
+      std::fputs("usage: bench_extract_zip [--runs N] [--only a|b|c|e] [--cpus N]\n", stderr);
       return 64;
     }
   }
@@ -70,22 +78,27 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<Workload> workloads = {
-      {"a", "(a) 20,000 small files", brosk::bench::make_small_files},
-      {"b", "(b) 8 files of 64 MiB", brosk::bench::make_text_files},
-      {"c", "(c) one 1 GiB file", make_large},
+      {"a", "(a) 20,000 small files", brosk::bench::make_small_files, ""},
+      {"b", "(b) 8 files of 64 MiB", brosk::bench::make_text_files, ""},
+      {"c", "(c) one 1 GiB file", make_large, ""},
+      {"e", "(e) (b) with AES-256", brosk::bench::make_text_files, bench_password},
   };
   struct Tool {
     std::string name;
-    std::vector<std::string> argv;  // {zip} and {out} are filled in
+    std::vector<std::string> argv;  // {zip}, {out} and {pw} are filled in
+    std::vector<std::string> password_args;  // added before the archive for an encrypted workload
   };
   const std::vector<Tool> tools = {
-      {"brosk (isal)", {driver.string(), "--inflate", "isal", "{zip}"}},
-      {"brosk (zlib)", {driver.string(), "--inflate", "zlib", "{zip}"}},
-      {"7zz x", {"7zz", "x", "-y", "-bd", "-bso0", "-o{out}", "{zip}"}},
-      {"unzip", {"unzip", "-q", "-o", "{zip}", "-d", "{out}"}},
+      {"brosk (isal)", {driver.string(), "--inflate", "isal"}, {"--password", "{pw}"}},
+      {"brosk (zlib)", {driver.string(), "--inflate", "zlib"}, {"--password", "{pw}"}},
+      {"brosk stream-only", {driver.string(), "--inflate", "isal", "--stream-only"}, {"--password", "{pw}"}},
+      {"brosk --test", {driver.string(), "--inflate", "isal", "--test"}, {"--password", "{pw}"}},
+      {"7zz x", {"7zz", "x", "-y", "-bd", "-bso0", "-o{out}"}, {"-p{pw}"}},
+      {"unzip", {"unzip", "-q", "-o", "-d", "{out}"}, {"-P", "{pw}"}},
+      {"bsdtar", {"bsdtar", "-x", "-C", "{out}"}, {"--passphrase", "{pw}"}},
   };
 
-  fmt::print("{:<24} {:<14} {:>9} {:>10} {:>12}\n", "workload", "tool", "wall s", "peak MiB", "time / ours");
+  fmt::print("{:<24} {:<18} {:>9} {:>10} {:>12}\n", "workload", "tool", "wall s", "peak MiB", "time / ours");
   for (const auto& w : workloads) {
     if (!only.empty() && only != w.key) continue;
     const fs::path dir = base / w.key;
@@ -97,8 +110,14 @@ int main(int argc, char** argv) {
       fs::create_directories(arch_dir);
       w.make(src);
       // Deflate ZIP; 7-Zip's encoder on several threads keeps the set-up short.
-      if (run_quiet({"7zz", "a", "-tzip", "-mm=Deflate", "-mx=5", "-mmt=8", "-bd", "-bso0", zip.string(),
-               (src / ".").string()}) != 0) {
+      std::vector<std::string> make = {"7zz", "a", "-tzip", "-mm=Deflate", "-mx=5", "-mmt=8", "-bd", "-bso0"};
+      if (!w.password.empty()) {
+        make.push_back("-mem=AES256");
+        make.push_back("-p" + w.password);
+      }
+      make.push_back(zip.string());
+      make.push_back((src / ".").string());
+      if (run_quiet(make) != 0) {
         fmt::print(stderr, "could not make {}\n", zip.string());
         return 1;
       }
@@ -107,24 +126,40 @@ int main(int argc, char** argv) {
     fmt::print("{:<24} archive {:.1f} MiB\n", w.title, static_cast<double>(fs::file_size(zip)) / (1 << 20));
 
     std::map<std::string, std::vector<Measure>> results;
+    std::map<std::string, bool> failed;  // a peer that cannot read the workload (unzip and AES) is left out
     for (int r = 0; r < runs; ++r) {
       for (const auto& t : tools) {
+        if (failed[t.name]) continue;
         const fs::path out = arch_dir / "out";
+        fs::create_directories(out);
         std::vector<std::string> cmd = {"/usr/bin/time", "-v"};
-        for (std::string a : t.argv) {
+        if (cpus > 0) {
+          cmd.push_back("taskset");
+          cmd.push_back("-c");
+          cmd.push_back(fmt::format("0-{}", cpus - 1));
+        }
+        std::vector<std::string> args = t.argv;
+        if (!w.password.empty()) args.insert(args.end(), t.password_args.begin(), t.password_args.end());
+        // bsdtar takes the archive after -f; the others take it last.
+        if (t.name == "bsdtar") args.push_back("-f");
+        args.push_back("{zip}");
+        for (std::string a : args) {
           if (auto p = a.find("{zip}"); p != std::string::npos) a.replace(p, 5, zip.string());
           if (auto p = a.find("{out}"); p != std::string::npos) a.replace(p, 5, out.string());
+          if (auto p = a.find("{pw}"); p != std::string::npos) a.replace(p, 4, w.password);
           cmd.push_back(a);
         }
         const fs::path time_file = dir / "time.txt";
         run_quiet(cmd, time_file);
         auto m = parse_time(time_file);
+        clear_outputs(arch_dir, zip);
         if (!m || !m->ok) {
           fmt::print(stderr, "{} failed on {}\n", t.name, w.title);
-          return 1;
+          if (t.name.starts_with("brosk")) return 1;
+          failed[t.name] = true;
+          continue;
         }
         results[t.name].push_back(*m);
-        clear_outputs(arch_dir, zip);
       }
     }
     auto median = [](std::vector<Measure> v) {
@@ -134,10 +169,14 @@ int main(int argc, char** argv) {
     const double ours = median(results["brosk (isal)"]);
     for (const auto& t : tools) {
       const auto& v = results[t.name];
+      if (v.empty()) {
+        fmt::print("{:<24} {:<18} {:>9}\n", "", t.name, "failed");
+        continue;
+      }
       std::uint64_t peak = 0;
       for (const auto& m : v) peak = std::max(peak, m.rss);
       const double wall = median(v);
-      fmt::print("{:<24} {:<14} {:>9.2f} {:>10.1f} {:>11.2f}x\n", "", t.name, wall, static_cast<double>(peak) / 1024,
+      fmt::print("{:<24} {:<18} {:>9.2f} {:>10.1f} {:>11.2f}x\n", "", t.name, wall, static_cast<double>(peak) / 1024,
                  ours > 0 ? wall / ours : 0.0);
     }
   }

@@ -20,6 +20,15 @@ class Reader {
   virtual IoResult<std::size_t> read(std::span<std::uint8_t> buf) = 0;
 };
 
+// Reads at any offset from several threads at once: each read names its own position and none moves a
+// shared one.
+class PositionedReader {
+ public:
+  virtual ~PositionedReader() = default;
+  // Reads up to buf.size() bytes at offset; fewer only where the data end. Safe for concurrent use.
+  virtual IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buf) const = 0;
+};
+
 // A reader with a known length and random access.
 class SeekReader : public Reader {
  public:
@@ -27,6 +36,9 @@ class SeekReader : public Reader {
   virtual IoResult<std::uint64_t> seek(std::uint64_t offset) = 0;
   virtual IoResult<std::uint64_t> length() = 0;
   virtual std::uint64_t position() const = 0;
+  // The same bytes for reads at any offset from any thread, when the source offers them (a file, a
+  // volume set); nothing otherwise. Valid while this reader lives; its reads never move this reader.
+  virtual const PositionedReader* positioned() const { return nullptr; }
 };
 
 // A sink of bytes. Not safe for concurrent use.

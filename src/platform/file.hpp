@@ -11,7 +11,7 @@ namespace brosk {
 
 // An open file. Move-only; closed by its destructor. Streaming calls (read, write, seek) need external
 // synchronisation; read_at and write_at are safe for concurrent use on one File.
-class File final : public SeekReader, public Writer {
+class File final : public SeekReader, public Writer, public PositionedReader {
  public:
   // Opens an existing file for reading. NotFound when it does not exist.
   static IoResult<File> open_read(const std::filesystem::path& path);
@@ -33,10 +33,11 @@ class File final : public SeekReader, public Writer {
   IoResult<std::uint64_t> seek(std::uint64_t offset) override;
   IoResult<std::uint64_t> length() override;
   std::uint64_t position() const override { return pos_; }
+  const PositionedReader* positioned() const override { return this; }
   IoResult<std::size_t> write(std::span<const std::uint8_t> data) override;
 
   // Reads at an absolute offset without moving the stream position; short only at the end of the file.
-  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buf) const;
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buf) const override;
   // Writes all of data at an absolute offset without moving the stream position.
   IoResult<void> write_at(std::uint64_t offset, std::span<const std::uint8_t> data) const;
   // Flushes data to the device.

@@ -28,10 +28,12 @@ bool ends_with_separator(std::string_view s) { return !s.empty() && (s.back() ==
 // Everything one extraction's entry loop works with.
 class ZipExtraction {
  public:
-  ZipExtraction(ExtractRun& run, ZipArchive& archive, std::uint64_t length,
+  // source: the archive's positioned reads, or nothing.
+  ZipExtraction(ExtractRun& run, ZipArchive& archive, const PositionedReader* source, std::uint64_t length,
                 std::optional<std::span<const std::uint8_t>> password, UnzipPool& pool, InflateBackend inflate)
       : run_(run),
         archive_(archive),
+        source_(source),
         length_(length),
         password_(password),
         pool_(pool),
@@ -51,8 +53,8 @@ class ZipExtraction {
     if (run_.progress().cancel_requested()) return std::unexpected(ArchiveError::cancelled());
     if (auto error = pool_.take_error()) return std::unexpected(std::move(*error));
 
-    auto raw = archive_.locate(i);
-    if (!raw) return std::unexpected(fold_zip_error(std::move(raw).error()));
+    auto offset = archive_.data_offset(i);
+    if (!offset) return std::unexpected(fold_zip_error(std::move(offset).error()));
 
     const std::string_view raw_name(reinterpret_cast<const char*>(e.name.data()), e.name.size());
     const std::string name = is_valid_utf8(raw_name) ? std::string(raw_name) : oem_to_string(raw_name);
@@ -63,7 +65,7 @@ class ZipExtraction {
     if (compressed_sum_ > length_) return std::unexpected(ArchiveError::message(overlapping_entries_message()));
 
     const bool method_plain = e.method == zip_method_stored || e.method == zip_method_deflate;
-    const bool to_workers = !e.encrypted() && method_plain && e.compressed_size <= unzip_worker_entry_limit;
+    const bool plain_small = !e.encrypted() && method_plain && e.compressed_size <= unzip_worker_entry_limit;
     const auto modified = e.utc_modified ? e.utc_modified : times_.local_time(e.dos_date, e.dos_time);
 
     const auto safe = safe_relative_path(name);
@@ -84,22 +86,53 @@ class ZipExtraction {
     if (clashes) BROSK_TRY(wait_for_jobs(pool_));
     const std::string shown = safe->string();
     run_.progress().set_current_name(shown);
-    if (to_workers) return hand_over(e, *raw, shown, std::move(*slot), modified);
-    return decode_here(e, *raw, std::move(*slot), modified);
+    if (source_ != nullptr) {
+      // An encrypted entry without a password is refused at once, before its file is made.
+      const bool locked = (e.encrypted() || e.method == zip_method_aes) && !password_;
+      if (!locked) return hand_over(e, ArchiveRange{source_, *offset, e.compressed_size}, plain_small, shown,
+                                    std::move(*slot), modified);
+    } else if (plain_small) {
+      return hand_over_bytes(i, e, shown, std::move(*slot), modified);
+    }
+    return decode_here(i, e, std::move(*slot), modified);
   }
 
-  ArchiveResult hand_over(const ZipEntry& e, RangeReader& raw, const std::string& shown, OutputSlot slot,
-                          std::optional<std::uint64_t> modified) {
+  // The workers read the entry's bytes themselves; a plain small entry is decoded and checked by the
+  // pool, any other by the archive reader.
+  ArchiveResult hand_over(const ZipEntry& e, ArchiveRange range, bool plain_small, const std::string& shown,
+                          OutputSlot slot, std::optional<std::uint64_t> modified) {
+    UnzipJob job;
+    job.name = shown;
+    job.range = range;
+    if (!plain_small) {
+      job.entry = &e;
+      job.password = password_;
+    }
+    return submit(e, std::move(job), std::move(slot), modified);
+  }
+
+  // Without positioned reads: the calling thread reads a plain small entry's bytes into memory.
+  ArchiveResult hand_over_bytes(std::size_t i, const ZipEntry& e, const std::string& shown, OutputSlot slot,
+                                std::optional<std::uint64_t> modified) {
+    auto raw = archive_.locate(i);
+    if (!raw) {
+      OutputPlacement::discard(slot);
+      return std::unexpected(fold_zip_error(std::move(raw).error()));
+    }
     UnzipJob job;
     job.name = shown;
     // The size was checked against the archive's length by locate and is at most 16 MiB here.
     job.data.resize(static_cast<std::size_t>(e.compressed_size));
-    auto got = read_full(raw, job.data);
+    auto got = read_full(*raw, job.data);
     if (!got) {
       OutputPlacement::discard(slot);
       return std::unexpected(map_io_error(std::move(got).error()));
     }
     job.data.resize(*got);
+    return submit(e, std::move(job), std::move(slot), modified);
+  }
+
+  ArchiveResult submit(const ZipEntry& e, UnzipJob job, OutputSlot slot, std::optional<std::uint64_t> modified) {
     auto output = OutputPlacement::open(std::move(slot), run_.request().zone);
     if (!output) return std::unexpected(std::move(output).error());
     job.output = std::move(*output);
@@ -110,23 +143,21 @@ class ZipExtraction {
     return submit_job(pool_, std::move(job));
   }
 
-  ArchiveResult decode_here(const ZipEntry& e, RangeReader& raw, OutputSlot slot,
-                            std::optional<std::uint64_t> modified) {
+  ArchiveResult decode_here(std::size_t i, const ZipEntry& e, OutputSlot slot, std::optional<std::uint64_t> modified) {
+    auto raw = archive_.locate(i);
+    if (!raw) {
+      OutputPlacement::discard(slot);
+      return std::unexpected(fold_zip_error(std::move(raw).error()));
+    }
     // The reader decrypts and decodes; DEFLATE data go through the extraction's own inflater.
-    auto opened = open_entry_decoder(e, std::make_unique<RangeReader>(raw), password_, inflater_.get());
+    auto opened = open_entry_decoder(e, std::make_unique<RangeReader>(*raw), password_, inflater_.get());
     if (!opened) {
       OutputPlacement::discard(slot);
       return std::unexpected(fold_zip_error(std::move(opened).error()));
     }
     std::unique_ptr<Reader> reader = std::move(*opened);
 
-    auto fail = [&](IoError error) -> ArchiveError {
-      if (auto stop = run_.guard().take_stop_message()) return ArchiveError::message(std::move(*stop));
-      // A wrong password that passed the quick check shows up as a failed check at the end.
-      if ((e.encrypted() || e.method == zip_method_aes) && error.kind() == IoErrorKind::InvalidData)
-        return ArchiveError::wrong_password();
-      return map_io_error(std::move(error));
-    };
+    auto fail = [&](IoError error) { return fold_entry_read_error(e, run_.guard(), std::move(error)); };
 
     if (!slot.path) {
       CountOnlySink sink(run_.progress());
@@ -159,6 +190,7 @@ class ZipExtraction {
 
   ExtractRun& run_;
   ZipArchive& archive_;
+  const PositionedReader* source_;
   const std::uint64_t length_;
   const std::optional<std::span<const std::uint8_t>> password_;
   UnzipPool& pool_;
@@ -183,6 +215,14 @@ std::uint64_t progress_total(const std::vector<ZipEntry>& entries) {
 std::string overlapping_entries_message() {
   return localized("Розпакування скасовано: записи архіву перекривають одні одних — це ознака zip-бомби.",
                    "Extraction cancelled: the archive's entries overlap, which is a sign of a zip bomb.");
+}
+
+ArchiveError fold_entry_read_error(const ZipEntry& entry, const ExtractGuard& guard, IoError error) {
+  if (auto stop = guard.take_stop_message()) return ArchiveError::message(std::move(*stop));
+  // A wrong password that passed the quick check shows up as a failed check at the end.
+  if ((entry.encrypted() || entry.method == zip_method_aes) && error.kind() == IoErrorKind::InvalidData)
+    return ArchiveError::wrong_password();
+  return map_io_error(std::move(error));
 }
 
 ArchiveError fold_zip_error(ZipError error) {
@@ -218,7 +258,8 @@ ArchiveResult extract_zip_parallel(std::unique_ptr<SeekReader> reader, const Ext
   pool.start_workers(options.workers.value_or(unzip_worker_count()));
   ArchiveResult result;
   {
-    ZipExtraction extraction(run, *archive, *length, password, pool, options.inflate);
+    const PositionedReader* source = options.positioned_reads ? reader->positioned() : nullptr;
+    ZipExtraction extraction(run, *archive, source, *length, password, pool, options.inflate);
     result = extraction.run();
   }
   result = pool.finish(std::move(result));

@@ -1,5 +1,8 @@
 // Extraction of a ZIP archive that can be read at any position (one file, or a volume set read as one
-// stream): small plain entries are decoded in parallel by the worker pool, every other entry on the
+// stream). The calling thread walks the central directory, settles names and creates the output files in
+// entry order; the worker pool decodes the entries. When the archive offers positioned reads the workers
+// read each entry's bytes themselves, so every entry (large and encrypted ones too) decodes in parallel;
+// otherwise small plain entries are read into memory for the workers and the others are decoded on the
 // calling thread.
 #pragma once
 
@@ -22,6 +25,10 @@ struct UnzipOptions {
   // decoded on the calling thread (as when no thread can be started).
   std::optional<unsigned> workers;
   InflateBackend inflate = default_inflate_backend();
+  // Workers read entries through the archive's positioned reads when it offers them; false keeps every
+  // read on the calling thread (small plain entries in memory, the others decoded there). Off until the
+  // window's unpack job answers a right ZipCrypto password after a wrong one with it on.
+  bool positioned_reads = false;
 };
 
 // Extracts every entry (or the selected ones) under request.destination, or checks them all without
@@ -38,6 +45,11 @@ ArchiveResult extract_zip_parallel(std::unique_ptr<SeekReader> reader, const Ext
 // The reader's error as an extraction reports it: its I/O error folded (Cancelled recognised), a missing
 // password as PasswordRequired, a refused one as WrongPassword, anything else as Zip.
 ArchiveError fold_zip_error(ZipError error);
+
+// A failed copy of an entry decoded by the archive reader, on whichever thread: the guard's stop message
+// when one is recorded; WrongPassword for an encrypted entry whose data fail their check (a wrong
+// password that passed the quick check); else the I/O error folded.
+ArchiveError fold_entry_read_error(const ZipEntry& entry, const ExtractGuard& guard, IoError error);
 
 // "Extraction cancelled: the archive's entries overlap, which is a sign of a zip bomb." in the interface
 // language.

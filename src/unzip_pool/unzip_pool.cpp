@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/thread_edge.hpp"
 #include "locales/localized.hpp"
@@ -11,6 +12,8 @@
 #include "platform/system_info.hpp"
 #include "platform/threads.hpp"
 #include "progress/cancelled.hpp"
+#include "unzip_pool/extract_zip.hpp"
+#include "zipread/zip_archive.hpp"
 
 namespace brosk {
 namespace {
@@ -32,6 +35,68 @@ void delete_output(std::optional<EntryFile>& output) {
   (void)remove_file(output->path);
   output.reset();
 }
+
+// A job that keeps a worker for a while: over one block of compressed bytes, or one for the archive
+// reader (encrypted or large).
+bool job_is_large(const UnzipJob& job) {
+  const std::uint64_t size = job.range ? job.range->size : job.data.size();
+  return job.entry != nullptr || size >= unzip_copy_block;
+}
+
+// Decoded by a method whose state may be large (see unzip_heavy_job_budget).
+bool job_is_heavy(const UnzipJob& job) {
+  if (job.entry == nullptr) return false;
+  const std::uint16_t method = job.entry->real_method();
+  return method != zip_method_stored && method != zip_method_deflate && method != zip_method_deflate64;
+}
+
+// The compressed bytes of one plain job, a piece at a time: the bytes it holds in memory, or its range of
+// the archive read into the thread's input block.
+class JobInput {
+ public:
+  JobInput(const UnzipJob& job, std::span<std::uint8_t> block) : block_(block) {
+    if (job.range) {
+      range_ = *job.range;
+    } else {
+      held_ = job.data;
+    }
+  }
+
+  // The bytes not taken yet, read from the archive when none are left.
+  IoResult<std::span<const std::uint8_t>> pending() {
+    if (held_.empty() && range_.size > 0) BROSK_TRY(read_more());
+    return held_;
+  }
+  void consume(std::size_t n) { held_ = held_.subspan(n); }
+  // Nothing follows the pending bytes.
+  bool ends() const { return range_.size == 0; }
+  // More bytes after the pending ones, for a decoder that could not step on what it was given. False
+  // when none can come: the range ended, or the pending bytes fill the whole block.
+  IoResult<bool> extend() {
+    if (range_.size == 0 || held_.size() == block_.size()) return false;
+    BROSK_TRY(read_more());
+    return true;
+  }
+
+ private:
+  // Moves the pending bytes to the block's start and reads from the archive after them.
+  IoResult<void> read_more() {
+    const std::size_t kept = held_.size();
+    if (kept > 0 && held_.data() != block_.data()) std::memmove(block_.data(), held_.data(), kept);
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block_.size() - kept, range_.size));
+    auto n = range_.source->read_at(range_.offset, block_.subspan(kept, want));
+    if (!n) return std::unexpected(std::move(n).error());
+    range_.offset += *n;
+    // Short only where the archive ends: the range ends there too.
+    range_.size = *n < want ? 0 : range_.size - *n;
+    held_ = std::span<const std::uint8_t>(block_).first(kept + *n);
+    return {};
+  }
+
+  std::span<std::uint8_t> block_;
+  ArchiveRange range_;
+  std::span<const std::uint8_t> held_;
+};
 
 }  // namespace
 
@@ -61,8 +126,13 @@ IoResult<void> CountOnlySink::write(std::span<const std::uint8_t> data) {
   return {};
 }
 
-IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, ExtractGuard& guard, UnzipSink& sink) {
+UnzipScratch::UnzipScratch(InflateBackend inflate)
+    : buffer(unzip_copy_block, 0), input(unzip_copy_block, 0), inflater(make_inflater(inflate)) {}
+
+IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, ExtractGuard& guard, UnzipSink& sink,
+                          const std::atomic<bool>* abort) {
   for (;;) {
+    if (abort != nullptr && abort->load(std::memory_order_acquire)) return std::unexpected(cancelled_io_error());
     auto n = entry.read(buffer);
     if (!n) {
       if (n.error().kind() == IoErrorKind::Interrupted) continue;
@@ -74,10 +144,12 @@ IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, Extract
   }
 }
 
-ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, std::span<std::uint8_t> buffer,
-                         StepDecoder& inflater) {
-  std::span<const std::uint8_t> input = job.data;
+ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, UnzipScratch& scratch) {
+  JobInput input(job, scratch.input);
+  const std::span<std::uint8_t> buffer = scratch.buffer;
+  StepDecoder& inflater = *scratch.inflater;
   if (job.deflated) BROSK_TRY(reset_inflater(inflater));
+  auto damaged = [&] { return std::unexpected(ArchiveError::message(damaged_entry_message(job.name))); };
   std::uint32_t crc = 0;
   std::uint64_t count = 0;
   for (;;) {
@@ -85,33 +157,37 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
 
     // Next block of decoded bytes: a piece of the stored data itself, or what the decoder gives.
     std::span<const std::uint8_t> block;
-    if (!job.deflated) {
-      block = input.first(std::min(input.size(), buffer.size()));
-      input = input.subspan(block.size());
-    } else {
-      for (;;) {
-        auto step = inflater.decode(input, buffer, true);
-        if (!step) {
-          const auto kind = step.error().kind();
-          if (kind == IoErrorKind::InvalidData || kind == IoErrorKind::InvalidInput)
-            return std::unexpected(ArchiveError::message(damaged_entry_message(job.name)));
-          return std::unexpected(map_io_error(std::move(step).error()));
-        }
-        input = input.subspan(step->consumed);
-        block = std::span<const std::uint8_t>(buffer).first(step->produced);
-        if (step->produced > 0 || step->finished) break;
-        // No progress with all input given: the stream ends early.
-        if (step->consumed == 0) return std::unexpected(ArchiveError::message(damaged_entry_message(job.name)));
+    for (;;) {
+      auto pending = input.pending();
+      if (!pending) return std::unexpected(map_io_error(std::move(pending).error()));
+      if (!job.deflated) {
+        block = pending->first(std::min(pending->size(), buffer.size()));
+        input.consume(block.size());
+        break;
+      }
+      auto step = inflater.decode(*pending, buffer, input.ends());
+      if (!step) {
+        const auto kind = step.error().kind();
+        if (kind == IoErrorKind::InvalidData || kind == IoErrorKind::InvalidInput) return damaged();
+        return std::unexpected(map_io_error(std::move(step).error()));
+      }
+      input.consume(step->consumed);
+      block = std::span<const std::uint8_t>(buffer).first(step->produced);
+      if (step->produced > 0 || step->finished) break;
+      if (step->consumed == 0) {
+        // No progress on what was given: more input, or, when none can come, the stream ends early.
+        auto extended = input.extend();
+        if (!extended) return std::unexpected(map_io_error(std::move(extended).error()));
+        if (!*extended) return damaged();
       }
     }
 
     if (block.empty()) {
-      if (count != job.uncompressed_size || crc != job.crc32)
-        return std::unexpected(ArchiveError::message(damaged_entry_message(job.name)));
+      if (count != job.uncompressed_size || crc != job.crc32) return damaged();
       return {};
     }
     count += block.size();
-    if (count > job.uncompressed_size) return std::unexpected(ArchiveError::message(damaged_entry_message(job.name)));
+    if (count > job.uncompressed_size) return damaged();
     crc = zip_crc32(crc, block);
     if (auto counted = pool.guard().add_written(block.size()); !counted)
       return std::unexpected(fold_block_error(pool.guard(), std::move(counted).error()));
@@ -119,15 +195,32 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
   }
 }
 
-ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, std::span<std::uint8_t> buffer, StepDecoder& inflater) {
+ArchiveResult decode_entry_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, UnzipScratch& scratch) {
+  std::unique_ptr<Reader> raw;
+  if (job.range) {
+    raw = std::make_unique<ArchiveRangeReader>(*job.range, scratch.input);
+  } else {
+    raw = std::make_unique<MemoryReader>(job.data);
+  }
+  auto opened = open_entry_decoder(*job.entry, std::move(raw), job.password, scratch.inflater.get());
+  if (!opened) return std::unexpected(fold_zip_error(std::move(opened).error()));
+  if (auto copied = copy_entry(**opened, scratch.buffer, pool.guard(), sink, &pool.abort_flag()); !copied)
+    return std::unexpected(fold_entry_read_error(*job.entry, pool.guard(), std::move(copied).error()));
+  return {};
+}
+
+ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, UnzipScratch& scratch) {
+  auto decode = [&](UnzipSink& sink) {
+    return job.entry ? decode_entry_job(pool, job, sink, scratch) : decode_job(pool, job, sink, scratch);
+  };
   if (!job.output) {
     CountOnlySink sink(pool.progress());
-    return decode_job(pool, job, sink, buffer, inflater);
+    return decode(sink);
   }
   auto output = std::move(job.output);
   job.output.reset();
   FileSink sink(output->file, pool.progress());
-  ArchiveResult result = decode_job(pool, job, sink, buffer, inflater);
+  ArchiveResult result = decode(sink);
   if (result) {
     if (auto flushed = sink.flush(); !flushed) result = std::unexpected(map_io_error(std::move(flushed).error()));
   }
@@ -212,7 +305,7 @@ void UnzipPool::drop_queued_jobs() {
     std::lock_guard lock(mutex_);
     dropped.swap(queue_);
     queued_bytes_ = 0;
-    open_files_ = 0;
+    heavy_jobs_ = 0;
   }
   for (auto& job : dropped) delete_output(job.output);
 }
@@ -236,12 +329,11 @@ ArchiveResult UnzipPool::finish(ArchiveResult loop_result) {
 
 ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
   if (pool.run_inline_) {
-    if (pool.inline_buffer_.empty()) pool.inline_buffer_.assign(unzip_copy_block, 0);
-    if (!pool.inline_inflater_) pool.inline_inflater_ = make_inflater(pool.inflate_);
-    return run_unzip_job(pool, std::move(job), pool.inline_buffer_, *pool.inline_inflater_);
+    if (!pool.inline_scratch_) pool.inline_scratch_ = std::make_unique<UnzipScratch>(pool.inflate_);
+    return run_unzip_job(pool, std::move(job), *pool.inline_scratch_);
   }
   const std::uint64_t size = job.data.size();
-  const bool holds_file = job.output.has_value();
+  const bool heavy = job_is_heavy(job);
   std::unique_lock lock(pool.mutex_);
   for (;;) {
     const std::uint32_t seen = pool.wake_.load(std::memory_order_acquire);
@@ -252,11 +344,12 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
       return std::unexpected(std::move(*error));
     }
     const bool bytes_fit = pool.queued_bytes_ == 0 || pool.queued_bytes_ + size <= unzip_queue_budget;
-    const bool file_fits = !holds_file || pool.open_files_ < unzip_open_file_budget;
-    if (bytes_fit && file_fits) {
+    const bool count_fits = pool.queue_.size() + pool.in_progress_ < unzip_job_budget;
+    const bool memory_fits = !heavy || pool.heavy_jobs_ < unzip_heavy_job_budget;
+    if (bytes_fit && count_fits && memory_fits) {
       pool.queue_.push_back(std::move(job));
       pool.queued_bytes_ += size;
-      pool.open_files_ += holds_file ? 1 : 0;
+      pool.heavy_jobs_ += heavy ? 1 : 0;
       // Every worker that is awake looks at the queue again before it sleeps, so a sleeping one is
       // woken only when the queue holds more jobs than the awake workers will take soon: for a small
       // job a busy worker counts too (it is free again within microseconds, and a wake-up would cost
@@ -264,7 +357,8 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
       // only idle workers wait on this counter, and any of them can take the job) keeps sixteen
       // workers from costing more than the small entries they decode.
       const std::size_t awake = pool.threads_.size() - pool.sleeping_workers_;
-      const std::size_t takers = size >= unzip_copy_block ? awake - std::min(awake, pool.in_progress_) : awake;
+      const bool large = job_is_large(pool.queue_.back());
+      const std::size_t takers = large ? awake - std::min(awake, pool.in_progress_) : awake;
       const bool wake_one = pool.sleeping_workers_ > 0 && pool.queue_.size() > takers;
       lock.unlock();
       pool.work_wake_.fetch_add(1, std::memory_order_acq_rel);
@@ -285,7 +379,7 @@ ArchiveResult wait_for_jobs(UnzipPool& pool) {
   }
 }
 
-void UnzipPool::worker_loop(std::span<std::uint8_t> buffer, StepDecoder& inflater) {
+void UnzipPool::worker_loop(UnzipScratch& scratch) {
   std::unique_lock lock(mutex_);
   for (;;) {
     const std::uint32_t seen = work_wake_.load(std::memory_order_acquire);
@@ -295,13 +389,13 @@ void UnzipPool::worker_loop(std::span<std::uint8_t> buffer, StepDecoder& inflate
       queue_.pop_front();
       ++in_progress_;
       const std::uint64_t size = job.data.size();
-      const std::size_t files = job.output ? 1 : 0;
+      const std::size_t heavy = job_is_heavy(job) ? 1 : 0;
       lock.unlock();
       // Kept so that a fault in the middle of the job can still remove its partial file.
       std::optional<std::filesystem::path> path;
       if (job.output) path = job.output->path;
       ArchiveResult result = run_at_thread_edge(
-          [&] { return run_unzip_job(*this, std::move(job), buffer, inflater); },
+          [&] { return run_unzip_job(*this, std::move(job), scratch); },
           [&]() -> ArchiveResult {
             if (path) (void)remove_file(*path);
             return std::unexpected(ArchiveError::message(worker_fault_message()));
@@ -314,7 +408,7 @@ void UnzipPool::worker_loop(std::span<std::uint8_t> buffer, StepDecoder& inflate
       }
       lock.lock();
       queued_bytes_ -= size;
-      open_files_ -= files;
+      heavy_jobs_ -= heavy;
       --in_progress_;
       // Only the calling thread waits for a job to end; idle workers are not woken for it.
       bump(wake_);
@@ -338,9 +432,8 @@ void unzip_worker(UnzipPool& pool, unsigned index) {
       [&] {
         set_current_thread_name(fmt::format("brosk-unzip-{}", index));
         lower_current_thread_priority();
-        std::vector<std::uint8_t> buffer(unzip_copy_block, 0);
-        auto inflater = make_inflater(pool.inflate_);
-        pool.worker_loop(buffer, *inflater);
+        UnzipScratch scratch(pool.inflate_);
+        pool.worker_loop(scratch);
       },
       [&] {
         // A fault outside a job (its buffer could not be had): the extraction must not wait for this

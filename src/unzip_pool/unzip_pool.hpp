@@ -1,6 +1,8 @@
-// The worker pool of ZIP extraction: the calling thread queues small entries (their compressed bytes in
-// memory, their output files already created) and up to 16 workers decode them, check them and write
-// them. Used by extraction from a seekable archive and by extraction from a forward-only stream.
+// The worker pool of ZIP extraction: the calling thread queues entries with their output files already
+// created, and up to 16 workers decode them, check them and write them. A job's compressed bytes are
+// either held in memory or read by the worker itself from its range of the archive (positioned reads,
+// so that large and encrypted entries need no memory of their size). Used by extraction from a seekable
+// archive and by extraction from a forward-only stream.
 #pragma once
 
 #include <atomic>
@@ -25,15 +27,24 @@
 #include "platform/file.hpp"
 #include "progress/job_progress.hpp"
 #include "codecs/inflate.hpp"
+#include "unzip_pool/archive_range.hpp"
+#include "zipread/zip_entry.hpp"
 
 namespace brosk {
 
 inline constexpr unsigned unzip_max_workers = 16;
-inline constexpr std::uint64_t unzip_worker_entry_limit = 16ULL << 20;  // largest compressed size queued
-inline constexpr std::uint64_t unzip_queue_budget = 64ULL << 20;        // compressed bytes queued or running
-// Jobs queued or running that hold an open output file: many tiny entries must not exhaust the
-// process's descriptors (a soft limit of 256 leaves room for this and for the archive's own files).
-inline constexpr std::size_t unzip_open_file_budget = 64;
+// Largest compressed size held in memory for the pool's own decoding; a larger plain entry, when the
+// archive offers positioned reads, goes to a worker as a range for the archive reader to decode.
+inline constexpr std::uint64_t unzip_worker_entry_limit = 16ULL << 20;
+inline constexpr std::uint64_t unzip_queue_budget = 64ULL << 20;  // compressed bytes held in memory by jobs
+// Jobs queued or running: each may hold an open output file, so many tiny entries must not exhaust the
+// process's descriptors (a soft limit of 256 leaves room for this and the archive's own files); it also
+// bounds the entries in flight when their bytes stay in the archive.
+inline constexpr std::size_t unzip_job_budget = 64;
+// Jobs queued or running whose method may take much memory to decode (anything but stored, DEFLATE and
+// Deflate64: an LZMA dictionary, a PPMd model, an xz or zstd window): one, so that these decoders take no
+// more memory than when the calling thread decoded them one after another.
+inline constexpr std::size_t unzip_heavy_job_budget = 1;
 inline constexpr std::size_t unzip_copy_block = 256 * 1024;
 inline constexpr std::size_t unzip_file_buffer = 1024 * 1024;
 
@@ -45,10 +56,17 @@ std::string damaged_entry_message(std::string_view name);
 // "extraction thread failed" in the interface language.
 std::string worker_fault_message();
 
-// One small entry handed to the workers. Move-only (it may own an open file).
+// One entry handed to the workers. Move-only (it may own an open file).
 struct UnzipJob {
   std::string name;                  // the safe relative path, for messages
-  std::vector<std::uint8_t> data;    // the compressed bytes
+  std::vector<std::uint8_t> data;    // the compressed bytes, when held in memory
+  std::optional<ArchiveRange> range; // else where the worker reads them
+  // An entry that the archive reader decodes (encrypted, another method, or over 16 MiB compressed):
+  // decrypted, decoded and checked by it, its failures answered as on the calling thread. Nothing: a
+  // stored or deflated entry that the pool decodes and checks itself. Borrowed from the archive, as is
+  // the password.
+  const ZipEntry* entry = nullptr;
+  std::optional<std::span<const std::uint8_t>> password;
   std::optional<EntryFile> output;   // nothing in a test run
   std::uint64_t uncompressed_size = 0;
   std::optional<std::uint64_t> modified;
@@ -91,6 +109,15 @@ class CountOnlySink final : public UnzipSink {
   JobProgress& progress_;
 };
 
+// What one running thread decodes with: a 256 KiB output block, a 256 KiB block for compressed bytes
+// read from the archive, and its own inflater.
+struct UnzipScratch {
+  explicit UnzipScratch(InflateBackend inflate);
+  std::vector<std::uint8_t> buffer;
+  std::vector<std::uint8_t> input;
+  std::unique_ptr<StepDecoder> inflater;
+};
+
 // The state shared by the calling thread and the workers of one extraction. Lives for one extraction;
 // the calling thread creates it, starts the workers and calls finish() before it goes.
 class UnzipPool {
@@ -125,6 +152,7 @@ class UnzipPool {
   JobProgress& progress() const { return run_.progress(); }
   InflateBackend inflate_backend() const { return inflate_; }
   bool aborted() const { return abort_.load(std::memory_order_acquire); }
+  const std::atomic<bool>& abort_flag() const { return abort_; }
 
  private:
   friend ArchiveResult submit_job(UnzipPool& pool, UnzipJob job);
@@ -141,7 +169,7 @@ class UnzipPool {
   // Records error when none is recorded yet (or drops it). Takes the lock.
   void record_error(ArchiveError error);
   std::optional<ArchiveError> take_error_locked();
-  void worker_loop(std::span<std::uint8_t> buffer, StepDecoder& inflater);
+  void worker_loop(UnzipScratch& scratch);
   void drop_queued_jobs();
 
   ExtractRun& run_;
@@ -153,7 +181,7 @@ class UnzipPool {
   std::atomic<bool> has_error_{false};  // error_ has been set (it stays set, as the marker)
   std::size_t sleeping_workers_ = 0;    // workers between their last look at the queue and waking
   std::uint64_t queued_bytes_ = 0;
-  std::size_t open_files_ = 0;  // jobs queued or running that hold an open output file
+  std::size_t heavy_jobs_ = 0;  // queued or running, see unzip_heavy_job_budget
   std::size_t in_progress_ = 0;
   bool closed_ = false;
   std::atomic<bool> abort_{false};
@@ -166,31 +194,35 @@ class UnzipPool {
   bool finished_ = false;
 
   // For jobs run on the calling thread when no worker could be started.
-  std::vector<std::uint8_t> inline_buffer_;
-  std::unique_ptr<StepDecoder> inline_inflater_;
+  std::unique_ptr<UnzipScratch> inline_scratch_;
   std::vector<std::thread> threads_;
 };
 
-// Queues a job, blocking while the queued compressed bytes would pass 64 MiB (a job is always accepted
-// when nothing is queued or running) or, for a job with an output file, while 64 jobs queued or running
-// hold theirs open. A recorded error is taken out and returned instead, and the job is
-// dropped (its output file deleted). Runs the job at once when the pool runs inline. Calling thread only.
+// Queues a job, blocking while 64 jobs are queued or running, while the compressed bytes they hold in
+// memory would pass 64 MiB (a job is always accepted when nothing is queued or running), or, for a job
+// whose method may take much memory, while another such job is queued or running. A recorded error is
+// taken out and returned instead, and the job is dropped (its output file deleted). Runs the job at once when the pool runs inline. Calling thread only.
 ArchiveResult submit_job(UnzipPool& pool, UnzipJob job);
 // Waits until no job is queued or running; a recorded error is taken out and returned. Calling thread.
 ArchiveResult wait_for_jobs(UnzipPool& pool);
 // The body of worker `index`: takes jobs until the pool is aborted, or closed and empty.
 void unzip_worker(UnzipPool& pool, unsigned index);
 // Decodes one job into its output file (or counts it in a test run), then sets the file's time and
-// closes it; a failure deletes the file. buffer: 256 KiB of the running thread.
-ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, std::span<std::uint8_t> buffer, StepDecoder& inflater);
-// Decodes a job's bytes into sink block by block, checking size and CRC-32, every block counted by the
-// guard before it is written. Damaged data: the damaged-entry message; a guard stop: its message;
-// abort or cancellation: Cancelled.
-ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, std::span<std::uint8_t> buffer,
-                         StepDecoder& inflater);
+// closes it; a failure deletes the file. scratch: the running thread's.
+ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, UnzipScratch& scratch);
+// Decodes a plain job's bytes into sink block by block, checking size and CRC-32, every block counted by
+// the guard before it is written. Damaged data (a cut range included): the damaged-entry message; a
+// guard stop: its message; a read error of the archive: Io; abort or cancellation: Cancelled.
+ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, UnzipScratch& scratch);
+// Decodes a job with an entry through the archive reader into sink, every block counted by the guard
+// before it is written. Opening errors are folded as fold_zip_error does, read errors as
+// fold_entry_read_error does; abort or cancellation: Cancelled.
+ArchiveResult decode_entry_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, UnzipScratch& scratch);
 
-// The calling thread's copy of one entry: reads blocks from the entry's decoded bytes into buffer, counts
-// each with the guard, writes it through the sink. The first error of any step.
-IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, ExtractGuard& guard, UnzipSink& sink);
+// The copy of one entry decoded by the archive reader: reads blocks from the entry's decoded bytes into
+// buffer, counts each with the guard, writes it through the sink. The first error of any step; the
+// Cancelled error once abort (when given) is set.
+IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, ExtractGuard& guard, UnzipSink& sink,
+                          const std::atomic<bool>* abort = nullptr);
 
 }  // namespace brosk

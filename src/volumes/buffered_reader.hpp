@@ -24,6 +24,8 @@ class BufferedReader final : public SeekReader {
   IoResult<std::uint64_t> seek(std::uint64_t offset) override;
   IoResult<std::uint64_t> length() override { return inner_->length(); }
   std::uint64_t position() const override { return start_ + cursor_; }
+  // The inner reader's positioned reads, which see the same bytes and leave this buffer alone.
+  const PositionedReader* positioned() const override { return inner_->positioned(); }
 
   std::size_t capacity() const { return buffer_.size(); }
 

@@ -37,6 +37,23 @@ IoResult<std::size_t> MultiVolumeReader::read(std::span<std::uint8_t> buf) {
   return n;
 }
 
+IoResult<std::size_t> MultiVolumeReader::read_at(std::uint64_t offset, std::span<std::uint8_t> buf) const {
+  std::size_t done = 0;
+  while (done < buf.size() && offset < total_) {
+    const auto next = std::upper_bound(starts_.begin(), starts_.end(), offset);
+    const auto i = static_cast<std::size_t>(next - starts_.begin()) - 1;
+    const std::uint64_t inside = offset - starts_[i];
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buf.size() - done, lengths_[i] - inside));
+    auto n = files_[i].read_at(inside, buf.subspan(done, want));
+    if (!n) return n;
+    done += *n;
+    offset += *n;
+    if (*n < want) break;  // the volume is shorter now than when it was opened
+  }
+  return done;
+}
+
 IoResult<std::uint64_t> MultiVolumeReader::seek(std::uint64_t offset) {
   position_ = offset;
   return offset;

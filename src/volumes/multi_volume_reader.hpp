@@ -11,8 +11,9 @@
 
 namespace brosk {
 
-// Owns the open volume files. Not safe for concurrent use; belongs to the thread running the extraction.
-class MultiVolumeReader final : public SeekReader {
+// Owns the open volume files. The stream (read, seek) belongs to the thread running the extraction;
+// read_at is safe for concurrent use.
+class MultiVolumeReader final : public SeekReader, public PositionedReader {
  public:
   // Opens every volume in order and measures it. The first volume that cannot be opened or measured
   // fails the call with its error; the files opened so far are closed.
@@ -28,6 +29,10 @@ class MultiVolumeReader final : public SeekReader {
   IoResult<std::uint64_t> seek(std::uint64_t offset) override;
   IoResult<std::uint64_t> length() override { return total_; }
   std::uint64_t position() const override { return position_; }
+  const PositionedReader* positioned() const override { return this; }
+  // Reads at offset of the joined stream, across volumes as needed; short at the end, and also where a
+  // volume has become shorter than it was when opened.
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buf) const override;
 
  private:
   MultiVolumeReader() = default;

@@ -173,16 +173,21 @@ TEST(DamagedEntry, WorkerEntriesReportTheNameAndLeaveNoFile) {
 
 TEST(DamagedEntry, CallingThreadEntriesFailAsReadErrors) {
   test::TempDir dir;
-  // Over 16 MiB compressed, so decoded on the calling thread.
+  // Over 16 MiB compressed, so decoded by the archive reader (on a worker that reads the entry itself, or
+  // on the calling thread).
   auto e = test::stored_entry("big.bin", test::random_bytes((16u << 20) + 1, 6));
   e.crc32 ^= 1;
   const auto zip = write_zip(dir, "big.zip", {e});
   for (auto inflate : {InflateBackend::Zlib, InflateBackend::Isal}) {
-    auto result = test::extract_file(zip, dir / "x", {.workers = std::nullopt, .inflate = inflate});
-    ASSERT_FALSE(result);
-    ASSERT_EQ(result.error().kind(), ArchiveError::Kind::Io);
-    EXPECT_EQ(result.error().io_error()->kind(), IoErrorKind::InvalidData);
-    EXPECT_FALSE(fs::exists(dir / "x" / "big.bin"));
+    for (bool positioned : {true, false}) {
+      SCOPED_TRACE(fmt::format("{} positioned {}", inflate_backend_name(inflate), positioned));
+      auto result = test::extract_file(zip, dir / "x",
+                                       {.workers = std::nullopt, .inflate = inflate, .positioned_reads = positioned});
+      ASSERT_FALSE(result);
+      ASSERT_EQ(result.error().kind(), ArchiveError::Kind::Io);
+      EXPECT_EQ(result.error().io_error()->kind(), IoErrorKind::InvalidData);
+      EXPECT_FALSE(fs::exists(dir / "x" / "big.bin"));
+    }
   }
   // Exactly 16 MiB of stored data goes to a worker, whose check names the entry.
   auto w = test::stored_entry("edge.bin", test::random_bytes(16u << 20, 7));

@@ -88,9 +88,11 @@ TEST_F(RoundTrip, EveryMakerEveryWorkerCount) {
   struct Run {
     unsigned workers;
     InflateBackend inflate;
+    bool positioned = true;  // false: every read of the archive on the calling thread
   };
-  const std::vector<Run> runs = {{1, InflateBackend::Zlib}, {16, InflateBackend::Zlib}, {0, InflateBackend::Zlib},
-                                 {16, InflateBackend::Isal}};
+  const std::vector<Run> runs = {{1, InflateBackend::Zlib},        {2, InflateBackend::Zlib},
+                                 {16, InflateBackend::Zlib},       {0, InflateBackend::Zlib},
+                                 {16, InflateBackend::Isal},       {16, InflateBackend::Isal, false}};
   auto tree_bytes = [](const fs::path& root) {
     std::uint64_t n = 0;
     for (const auto& e : fs::recursive_directory_iterator(root))
@@ -107,10 +109,12 @@ TEST_F(RoundTrip, EveryMakerEveryWorkerCount) {
     auto zip = archive(m);
     ASSERT_TRUE(zip);
     for (const auto& r : runs) {
-      SCOPED_TRACE(fmt::format("{} workers {} inflate {}", m.name, r.workers, inflate_backend_name(r.inflate)));
+      SCOPED_TRACE(fmt::format("{} workers {} inflate {} positioned {}", m.name, r.workers,
+                               inflate_backend_name(r.inflate), r.positioned));
       test::TempDir out;
       JobProgress progress;
-      auto result = test::extract_file(*zip, out.path() / "x", {.workers = r.workers, .inflate = r.inflate},
+      const UnzipOptions options{.workers = r.workers, .inflate = r.inflate, .positioned_reads = r.positioned};
+      auto result = test::extract_file(*zip, out.path() / "x", options,
                                        m.encrypted ? std::optional<std::string>(password) : std::nullopt, &progress);
       ASSERT_TRUE(result) << display_archive_error(result.error());
       EXPECT_EQ(test::compare_trees(source_of(m), out.path() / "x"), std::nullopt);

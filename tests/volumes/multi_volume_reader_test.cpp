@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/test_support.hpp"
@@ -119,6 +120,53 @@ TEST(MultiVolumeReader, AVolumeShortenedAfterOpeningEndsTheStream) {
   Bytes buf(100);
   EXPECT_EQ(*reader->read(buf), 4u);
   EXPECT_EQ(*reader->read(buf), 0u);
+  // A positioned read stops there too; the next volume still reads from its own start.
+  EXPECT_EQ(*reader->read_at(2, buf), 2u);
+  EXPECT_EQ(*reader->read_at(12, buf), 8u);
+}
+
+// Positioned reads cross volumes within one call, from several threads at once, and leave the stream
+// position alone.
+TEST(MultiVolumeReader, PositionedReadsCrossVolumesFromManyThreads) {
+  test::TempDir dir;
+  const std::vector<Bytes> parts = {test::random_bytes(70'001, 1), {}, test::random_bytes(3, 2),
+                                    test::random_bytes(130'000, 3)};
+  Bytes joined;
+  for (const auto& p : parts) joined.insert(joined.end(), p.begin(), p.end());
+  const auto paths = write_volumes(dir, parts);
+  auto reader = MultiVolumeReader::open(paths);
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->seek(5));
+  // Through the buffered stream the extraction reads: the same positioned reads.
+  auto buffered = open_archive_reader(dir / "x.bin", paths);
+  ASSERT_TRUE(buffered);
+  const PositionedReader* direct = reader->positioned();
+  const PositionedReader* through = (*buffered)->positioned();
+  ASSERT_NE(direct, nullptr);
+  ASSERT_NE(through, nullptr);
+  std::vector<std::string> failures(8);
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned t = 0; t < failures.size(); ++t) {
+      threads.emplace_back([&, t] {
+        std::mt19937_64 rng(t);
+        for (int round = 0; round < 300; ++round) {
+          const std::uint64_t at = rng() % (joined.size() + 10);
+          Bytes got(1 + rng() % 150'000);
+          auto n = (t % 2 ? through : direct)->read_at(at, got);
+          const std::size_t want = at >= joined.size() ? 0 : std::min<std::size_t>(got.size(), joined.size() - at);
+          if (!n || *n != want ||
+              !std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(want),
+                          joined.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(at, joined.size())))) {
+            failures[t] = "at " + std::to_string(at);
+            return;
+          }
+        }
+      });
+    }
+  }
+  for (const auto& f : failures) EXPECT_EQ(f, "");
+  EXPECT_EQ(reader->position(), 5u);
 }
 
 TEST(OpenArchiveReader, AVolumeThatCannotBeOpenedFailsTheWholeSet) {
