@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "core/wipe.hpp"
@@ -64,6 +65,20 @@ ZipError raw_read_error(IoError e) {
   return ZipError::io(std::move(e));
 }
 
+// data ^= key, eight bytes at a time: a byte loop with a refill test inside costs more than the cipher.
+void xor_into(std::span<std::uint8_t> data, std::span<const std::uint8_t> key) {
+  std::size_t i = 0;
+  for (; i + 8 <= data.size(); i += 8) {
+    std::uint64_t a;
+    std::uint64_t b;
+    std::memcpy(&a, data.data() + i, 8);
+    std::memcpy(&b, key.data() + i, 8);
+    a ^= b;
+    std::memcpy(data.data() + i, &a, 8);
+  }
+  for (; i < data.size(); ++i) data[i] ^= key[i];
+}
+
 constexpr std::size_t aes_code_size = 10;
 constexpr std::size_t aes_block = 16;
 constexpr std::size_t keystream_blocks = 256;
@@ -105,9 +120,12 @@ class AesReader final : public AesEntryReader {
     if (!n) return n;
     if (*n == 0) return io_fail(IoErrorKind::InvalidData, "encrypted data ends early");
     if (EVP_MAC_update(mac_, buf.data(), *n) != 1) return io_fail(IoErrorKind::Other, "HMAC-SHA1 failed");
-    for (std::size_t i = 0; i < *n; ++i) {
+    for (std::size_t i = 0; i < *n;) {
       if (ks_pos_ == ks_len_) BROSK_TRY(refill_keystream());
-      buf[i] ^= keystream_[ks_pos_++];
+      const std::size_t run = std::min(*n - i, ks_len_ - ks_pos_);
+      xor_into(buf.subspan(i, run), std::span<const std::uint8_t>(keystream_).subspan(ks_pos_, run));
+      i += run;
+      ks_pos_ += run;
     }
     left_ -= *n;
     return n;
