@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -17,6 +18,15 @@ namespace brosk::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The windows looked at belong to the program under test and can vanish between two requests (its first
+// painter's window is destroyed when it hands over to the second). Such an error only means "no such
+// window", which the callers see in the request's result; Xlib's default handler would end the test.
+int answer_x_error(Display*, XErrorEvent* error) {
+  if (error->error_code != BadWindow && error->error_code != BadDrawable && error->error_code != BadMatch)
+    std::fprintf(stderr, "X error %d on request %d\n", error->error_code, error->request_code);
+  return 0;
+}
 
 Display* dpy(void* display) { return static_cast<Display*>(display); }
 
@@ -61,6 +71,7 @@ VirtualDisplay::VirtualDisplay() {
     }
     if (display_ == nullptr) server_ = ChildProcess();  // killed and waited for
   }
+  XSetErrorHandler(answer_x_error);
 }
 
 VirtualDisplay::~VirtualDisplay() {
