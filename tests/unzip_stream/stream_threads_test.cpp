@@ -117,8 +117,11 @@ TEST(StreamThreads, AProducerStoppingOnACancelEndsTheStream) {
     };
     const auto run = test::run_stream(a.bytes, plan, test::to_folder(dir / "out"), progress);
     ASSERT_FALSE(run.result);
-    EXPECT_EQ(run.result.error().kind(), c.kind);
-    EXPECT_EQ(test::describe(run.result), "damaged archive: unexpected ZIP structure");
+    // With the flag set as the stream ends, either may be seen first: the cut or the cancel.
+    if (!(c.cancel && run.result.error().kind() == ArchiveError::Kind::Cancelled)) {
+      EXPECT_EQ(run.result.error().kind(), c.kind);
+      EXPECT_EQ(test::describe(run.result), "damaged archive: unexpected ZIP structure");
+    }
     EXPECT_FALSE(fs::exists(dir / "out" / "big" / "noise-desc.bin"));
   }
   // Between entries the flag itself is seen.
@@ -127,8 +130,9 @@ TEST(StreamThreads, AProducerStoppingOnACancelEndsTheStream) {
   test::TempDir dir;
   JobProgress progress;
   test::ChunkPlan plan{.sizes = {two.size() / 2}};
+  // The flag is set before anything is sent, so no entry boundary can be passed before it is up.
   plan.keep_going = [&](std::size_t sent) {
-    if (sent == 1) progress.request_cancel();
+    if (sent == 0) progress.request_cancel();
     return true;
   };
   const auto run = test::run_stream(two, plan, test::to_folder(dir / "out"), progress);
