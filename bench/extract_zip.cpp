@@ -24,6 +24,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_options.hpp"
 #include "generated_data.hpp"
 #include "run_quiet.hpp"
 #include "timed_run.hpp"
@@ -55,27 +56,21 @@ void make_large(const fs::path& src) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 3;
   int cpus = 0;
-  std::string only;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--only" && i + 1 < argc) only = argv[++i];
-    else if (a == "--cpus" && i + 1 < argc) cpus = std::max(1, std::atoi(argv[++i]));
-    else if (a.starts_with("--benchmark")) continue;  // tolerated, for a runner that passes them
-    else {
-      std::fputs("usage: bench_extract_zip [--runs N] [--only a|b|c|e] [--cpus N]\n", stderr);
-      return 64;
-    }
-  }
-  const char* env = std::getenv("BROSK_BENCH_DIR");
-  const fs::path base = env ? fs::path(env) : fs::path("/tmp/brosk-bench-extract");
-  const fs::path driver = fs::canonical("/proc/self/exe").parent_path() / "bench_brosk_extract";
-  if (!fs::exists(driver)) {
-    fmt::print(stderr, "missing {}\n", driver.string());
-    return 1;
-  }
+  const auto options = brosk::bench::read_bench_options(
+      argc, argv, {"bench_extract_zip", "[--only a|b|c|e] [--cpus N]", 3, "/tmp/brosk-bench-extract"},
+      [&](std::string_view name, const char* value) {
+        if (name != "--cpus") return false;
+        cpus = std::max(1, std::atoi(value));
+        return true;
+      });
+  if (!options) return 64;
+  const int runs = options->runs;
+  const std::string& only = options->only;
+  const fs::path& base = options->data;
+  const auto found = brosk::bench::program_beside_self("bench_brosk_extract");
+  if (!found) return 1;
+  const fs::path& driver = *found;
 
   const std::vector<Workload> workloads = {
       {"a", "(a) 20,000 small files", brosk::bench::make_small_files, ""},

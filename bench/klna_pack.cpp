@@ -20,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_options.hpp"
 #include "generated_data.hpp"
 #include "timed_run.hpp"
 
@@ -38,26 +39,16 @@ struct Workload {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 3;
-  std::string only;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--only" && i + 1 < argc) only = argv[++i];
-    else if (a.starts_with("--benchmark")) continue;  // tolerated, for a runner that passes them
-    else {
-      std::fputs("usage: bench_klna_pack [--runs N] [--only a|b]\n", stderr);
-      return 64;
-    }
-  }
-  const char* env = std::getenv("BROSK_BENCH_DIR");
+  const auto options =
+      brosk::bench::read_bench_options(argc, argv, {"bench_klna_pack", "[--only a|b]", 3, "/tmp/brosk-bench-pack"});
+  if (!options) return 64;
+  const int runs = options->runs;
+  const std::string& only = options->only;
   // The same folders as bench_pack_zip, so the data is made once for both.
-  const fs::path base = env ? fs::path(env) : fs::path("/tmp/brosk-bench-pack");
-  const fs::path driver = fs::canonical("/proc/self/exe").parent_path() / "bench_brosk_pack";
-  if (!fs::exists(driver)) {
-    fmt::print(stderr, "missing {}\n", driver.string());
-    return 1;
-  }
+  const fs::path& base = options->data;
+  const auto found = brosk::bench::program_beside_self("bench_brosk_pack");
+  if (!found) return 1;
+  const fs::path& driver = *found;
   const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
   const std::vector<Workload> workloads = {
       {"a", "(a) 8 text files of 64 MiB", brosk::bench::make_text_files},

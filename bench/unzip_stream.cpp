@@ -25,6 +25,7 @@
 #include <fmt/format.h>
 
 #include "archive/zip_create.hpp"
+#include "bench_options.hpp"
 #include "core/channel.hpp"
 #include "generated_data.hpp"
 #include "inputs/input_walk.hpp"
@@ -142,20 +143,12 @@ std::uint64_t tree_bytes(const fs::path& root) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
-  std::string only;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else if (a == "--only" && i + 1 < argc) only = argv[++i];
-    else if (a.starts_with("--benchmark")) continue;  // tolerated, for a runner that passes them
-    else {
-      std::fputs("usage: bench_unzip_stream [--runs N] [--only a|b]\n", stderr);
-      return 64;
-    }
-  }
-  const char* env = std::getenv("BROSK_BENCH_DIR");
-  const fs::path base = env ? fs::path(env) : fs::path("/tmp/brosk-bench-stream");
+  const auto options = brosk::bench::read_bench_options(
+      argc, argv, {"bench_unzip_stream", "[--only a|b]", 5, "/tmp/brosk-bench-stream"});
+  if (!options) return 64;
+  const int runs = options->runs;
+  const std::string& only = options->only;
+  const fs::path& base = options->data;
 
   struct Workload {
     std::string key, title;
