@@ -54,7 +54,9 @@ class IoError {
   // The payload when it is exactly of type T, else nullptr.
   template <class T>
   const T* payload_as() const {
-    return payload_ && typeid(*payload_) == typeid(T) ? static_cast<const T*>(payload_.get()) : nullptr;
+    if (!payload_) return nullptr;
+    const IoPayload& payload = *payload_;
+    return typeid(payload) == typeid(T) ? static_cast<const T*>(&payload) : nullptr;
   }
   // The display text: the payload's text, else the stored text.
   std::string message() const;
