@@ -25,6 +25,8 @@ constexpr std::uint32_t kTypeArgon2id = 2;
 constexpr std::uint32_t kOutLength = 32;
 constexpr std::uint32_t kSlices = 4;
 constexpr std::uint32_t kAddressesPerBlock = 128;
+// Blocks filled between two looks at the cancel flag: about 4 MiB, a few milliseconds.
+constexpr std::uint32_t kBlocksPerCancelTest = 4096;
 
 struct Le32 {
   std::uint8_t bytes[4];
@@ -63,6 +65,9 @@ struct Matrix {
   std::uint32_t lane_length;
   std::uint32_t segment_length;
   Argon2CompressFn compress;
+  const JobProgress* progress;  // its cancel flag stops the fill; may be null
+
+  bool cancelled() const { return progress != nullptr && progress->cancel_requested(); }
 };
 
 // Per-thread working blocks, wiped when the thread's share is done.
@@ -104,7 +109,8 @@ std::uint32_t reference_index(const Matrix& m, std::uint32_t pass, std::uint32_t
   return static_cast<std::uint32_t>((start + relative) % m.lane_length);
 }
 
-void fill_segment(const Matrix& m, std::uint32_t pass, std::uint32_t lane, std::uint32_t slice, Workspace& ws) {
+// False when the cancel flag stopped the segment part-way.
+bool fill_segment(const Matrix& m, std::uint32_t pass, std::uint32_t lane, std::uint32_t slice, Workspace& ws) {
   const bool independent = pass == 0 && slice < 2;
   const std::uint32_t first = (pass == 0 && slice == 0) ? 2 : 0;
   if (independent) {
@@ -119,6 +125,7 @@ void fill_segment(const Matrix& m, std::uint32_t pass, std::uint32_t lane, std::
   }
   Argon2Block* lane_base = m.blocks + std::size_t{lane} * m.lane_length;
   for (std::uint32_t i = first; i < m.segment_length; ++i) {
+    if (i % kBlocksPerCancelTest == 0 && m.cancelled()) return false;
     const std::uint32_t j = slice * m.segment_length + i;
     const Argon2Block& prev = lane_base[j == 0 ? m.lane_length - 1 : j - 1];
     std::uint64_t pseudo_rand;
@@ -137,21 +144,25 @@ void fill_segment(const Matrix& m, std::uint32_t pass, std::uint32_t lane, std::
     for (int line = 0; line < 16; ++line) __builtin_prefetch(ref.v + 8 * line);
     m.compress(prev, ref, lane_base[j], pass != 0, ws.scratch);
   }
+  return true;
 }
 
 // Fills every lane's segment of one slice. Within a slice a lane reads other lanes only in finished
-// slices, so the lanes run side by side and meet again when the slice ends.
-void fill_slice(const Matrix& m, std::uint32_t pass, std::uint32_t slice, unsigned thread_count) {
+// slices, so the lanes run side by side and meet again when the slice ends. False when cancelled.
+bool fill_slice(const Matrix& m, std::uint32_t pass, std::uint32_t slice, unsigned thread_count) {
   std::atomic<std::uint32_t> next_lane{0};
+  std::atomic<bool> stopped{false};
   auto work = [&] {
     Workspace ws;
-    for (std::uint32_t lane; (lane = next_lane.fetch_add(1, std::memory_order_relaxed)) < m.lanes;)
-      fill_segment(m, pass, lane, slice, ws);
+    for (std::uint32_t lane; !stopped.load(std::memory_order_relaxed) &&
+                             (lane = next_lane.fetch_add(1, std::memory_order_relaxed)) < m.lanes;) {
+      if (!fill_segment(m, pass, lane, slice, ws)) stopped.store(true, std::memory_order_relaxed);
+    }
     secure_wipe(&ws, sizeof ws);
   };
   if (thread_count <= 1) {
     work();
-    return;
+    return !stopped.load(std::memory_order_relaxed);
   }
   std::vector<std::jthread> helpers;
   try {
@@ -165,6 +176,8 @@ void fill_slice(const Matrix& m, std::uint32_t pass, std::uint32_t slice, unsign
     // Too few threads only makes the slice slower: the calling thread takes what nobody else took.
   }
   work();
+  helpers.clear();  // joins them, so that every segment of the slice is done (or stopped)
+  return !stopped.load(std::memory_order_relaxed);
 }
 
 void derive_h0(const Argon2idParams& p, ByteView password, ByteView salt, ByteView secret, ByteView ad,
@@ -192,19 +205,23 @@ const char* argon2id_error_text(Argon2idError error) {
       return "забагато пам'яті: допускається не більше 4 GiB і не більше половини фізичної пам'яті";
     case Argon2idError::OutOfMemory:
       return "не вдалося виділити пам'ять для Argon2id";
+    case Argon2idError::Cancelled:
+      return "";
   }
   return "";
 }
 
 Argon2idResult argon2id_derive(const Argon2idParams& params, ByteView password, std::span<const std::uint8_t, 16> salt,
-                               std::span<std::uint8_t, 32> out) {
-  return argon2id_derive_core(params, password, salt, {}, {}, out);
+                               std::span<std::uint8_t, 32> out, const JobProgress* progress) {
+  return argon2id_derive_core(params, password, salt, {}, {}, out, progress);
 }
 
 Argon2idResult argon2id_derive_core(const Argon2idParams& params, ByteView password,
                                     std::span<const std::uint8_t, 16> salt, ByteView secret,
-                                    ByteView associated_data, std::span<std::uint8_t, 32> out) {
+                                    ByteView associated_data, std::span<std::uint8_t, 32> out,
+                                    const JobProgress* progress) {
   if (auto error = check_params(params)) return std::unexpected(*error);
+  if (progress != nullptr && progress->cancel_requested()) return std::unexpected(Argon2idError::Cancelled);
 
   std::uint8_t h0[64];
   derive_h0(params, password, salt, secret, associated_data, h0);
@@ -221,8 +238,19 @@ Argon2idResult argon2id_derive_core(const Argon2idParams& params, ByteView passw
     return std::unexpected(Argon2idError::OutOfMemory);
   }
   if (large) advise_large_pages(blocks, bytes);
-  const Matrix m{blocks,        block_count,         params.passes, params.lanes, block_count / params.lanes,
-                 block_count / params.lanes / kSlices, argon2_compress_impl()};
+  const Matrix m{blocks,
+                 block_count,
+                 params.passes,
+                 params.lanes,
+                 block_count / params.lanes,
+                 block_count / params.lanes / kSlices,
+                 argon2_compress_impl(),
+                 progress};
+  auto release = [&] {
+    secure_wipe(blocks, bytes);
+    ::operator delete(blocks, alignment);
+    secure_wipe(h0, sizeof h0);
+  };
 
   std::uint8_t block_bytes[sizeof(Argon2Block)];
   for (std::uint32_t lane = 0; lane < m.lanes; ++lane) {
@@ -234,8 +262,15 @@ Argon2idResult argon2id_derive_core(const Argon2idParams& params, ByteView passw
   }
 
   const unsigned thread_count = std::min<std::uint32_t>(m.lanes, processor_count());
-  for (std::uint32_t pass = 0; pass < m.passes; ++pass)
-    for (std::uint32_t slice = 0; slice < kSlices; ++slice) fill_slice(m, pass, slice, thread_count);
+  for (std::uint32_t pass = 0; pass < m.passes; ++pass) {
+    for (std::uint32_t slice = 0; slice < kSlices; ++slice) {
+      if (!fill_slice(m, pass, slice, thread_count)) {
+        secure_wipe(block_bytes, sizeof block_bytes);
+        release();
+        return std::unexpected(Argon2idError::Cancelled);
+      }
+    }
+  }
 
   Argon2Block final_block = m.blocks[m.lane_length - 1];
   for (std::uint32_t lane = 1; lane < m.lanes; ++lane) {
@@ -245,11 +280,9 @@ Argon2idResult argon2id_derive_core(const Argon2idParams& params, ByteView passw
   block_to_bytes(final_block, block_bytes);
   argon2_hprime(out, {ByteView(block_bytes)});
 
-  secure_wipe(blocks, bytes);
-  ::operator delete(blocks, alignment);
+  release();
   secure_wipe(&final_block, sizeof final_block);
   secure_wipe(block_bytes, sizeof block_bytes);
-  secure_wipe(h0, sizeof h0);
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "argon2id/blake2b.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 
@@ -31,10 +32,11 @@ enum class Argon2idError : std::uint8_t {
   TooMuchMemory,    // memory above kArgon2idMaxMemoryKib, or above both half the physical memory and
                     // kArgon2idAlwaysAllowedMemoryKib
   OutOfMemory,      // the block array could not be obtained
+  Cancelled,        // the job's cancel flag was set before or during the derivation
 };
 
 // The fixed message of an error (the same text in every interface language); callers wrap it as
-// the Kdf variant of KlnaError.
+// the Kdf variant of KlnaError. Cancelled has none: callers report it as the cancellation error.
 const char* argon2id_error_text(Argon2idError error);
 
 using Argon2idResult = std::expected<void, Argon2idError>;
@@ -42,14 +44,17 @@ using Argon2idResult = std::expected<void, Argon2idError>;
 // Derives 32 bytes from the password and the 16-byte salt with no secret and no associated data.
 // The parameters are checked in order (lanes, passes, memory per lane, then the bounds) before
 // anything is allocated; on failure `out` is left untouched. The block array is wiped before it is
-// freed. Blocks the calling thread until done (lanes run on their own threads, joined before return);
-// not cancellable. Thread-safe: calls share no state.
+// freed. Blocks the calling thread until done (lanes run on their own threads, joined before return).
+// With a progress, its cancel flag is tested before the array is taken and every few thousand blocks
+// of every segment (a few milliseconds of work even at the largest cost): once set, the derivation
+// ends with Cancelled. Thread-safe: calls share no state.
 Argon2idResult argon2id_derive(const Argon2idParams& params, ByteView password, std::span<const std::uint8_t, 16> salt,
-                               std::span<std::uint8_t, 32> out);
+                               std::span<std::uint8_t, 32> out, const JobProgress* progress = nullptr);
 
 // The same with a secret value and associated data; only the known-answer tests need them.
 Argon2idResult argon2id_derive_core(const Argon2idParams& params, ByteView password,
                                     std::span<const std::uint8_t, 16> salt, ByteView secret,
-                                    ByteView associated_data, std::span<std::uint8_t, 32> out);
+                                    ByteView associated_data, std::span<std::uint8_t, 32> out,
+                                    const JobProgress* progress = nullptr);
 
 }  // namespace brosk

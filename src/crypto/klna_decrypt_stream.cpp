@@ -121,7 +121,7 @@ KlnaResult<void> decrypt_klna_container(Reader& reader, JobProgress& progress, s
                                         Writer& out) {
   auto header = read_klna_header(reader, progress);
   if (!header) return std::unexpected(std::move(header).error());
-  auto key = derive_klna_key(header->kdf, header->salt, password);
+  auto key = derive_klna_key(header->kdf, header->salt, password, &progress);
   if (!key) return std::unexpected(std::move(key).error());
   auto job = std::make_shared<KlnaJob>();
   job->header_bytes = header->header_bytes;

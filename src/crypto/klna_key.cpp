@@ -4,16 +4,19 @@
 
 #include "argon2id/argon2id.hpp"
 #include "core/wipe.hpp"
+#include "progress/cancelled.hpp"
 
 namespace brosk {
 
 KlnaResult<std::shared_ptr<const KalynaKey>> derive_klna_key(const KdfParams& kdf,
                                                              std::span<const std::uint8_t, kKlnaSaltBytes> salt,
-                                                             std::span<const std::uint8_t> password) {
+                                                             std::span<const std::uint8_t> password,
+                                                             const JobProgress* progress) {
   const Argon2idParams params{kdf.memory_kib, kdf.passes, kdf.lanes};
   std::array<std::uint8_t, kKalynaKeyBytes> raw{};
-  if (auto derived = argon2id_derive(params, password, salt, raw); !derived) {
+  if (auto derived = argon2id_derive(params, password, salt, raw, progress); !derived) {
     secure_wipe(std::span(raw));  // whatever a failed derivation may have left there
+    if (derived.error() == Argon2idError::Cancelled) return std::unexpected(KlnaError::io(cancelled_io_error()));
     return std::unexpected(KlnaError::kdf(argon2id_error_text(derived.error())));
   }
   auto key = std::make_shared<KalynaKey>();

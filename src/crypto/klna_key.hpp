@@ -8,14 +8,16 @@
 
 #include "crypto/kalyna.hpp"
 #include "crypto/klna_format.hpp"
+#include "progress/job_progress.hpp"
 
 namespace brosk {
 
 // Derives and expands the key; the raw derived bytes are wiped before it returns, on every path. A
-// failed derivation is Kdf with the derivation's fixed message. Not cancellable (the derivation is one
-// call); safe for concurrent use.
+// failed derivation is Kdf with the derivation's fixed message. With a progress, its cancel flag ends
+// the derivation within milliseconds, as Io holding the Cancelled error. Safe for concurrent use.
 KlnaResult<std::shared_ptr<const KalynaKey>> derive_klna_key(const KdfParams& kdf,
                                                              std::span<const std::uint8_t, kKlnaSaltBytes> salt,
-                                                             std::span<const std::uint8_t> password);
+                                                             std::span<const std::uint8_t> password,
+                                                             const JobProgress* progress = nullptr);
 
 }  // namespace brosk

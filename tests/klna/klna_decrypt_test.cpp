@@ -260,6 +260,28 @@ TEST_F(KlnaDecrypt, KeyDerivationErrorIsKdf) {
   EXPECT_EQ(run.result.error().text(), argon2id_error_text(Argon2idError::TooManyPasses));
 }
 
+// A header may ask for a derivation of many seconds before anything is authenticated; cancel ends it.
+TEST_F(KlnaDecrypt, CancellationDuringTheKeyDerivationEndsItAtOnce) {
+  ContainerLayout layout;
+  layout.kdf = {65536, 64, 1};  // 64 passes over 64 MiB: many seconds
+  StreamOptions options;
+  std::chrono::steady_clock::time_point asked;
+  std::jthread canceller;
+  options.prepare = [&](TestReader&, JobProgress& progress) {
+    canceller = std::jthread([&progress, &asked] {
+      std::this_thread::sleep_for(300ms);
+      asked = std::chrono::steady_clock::now();
+      progress.request_cancel();
+    });
+  };
+  auto run = run_stream(container_header(layout), options);
+  canceller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+  ASSERT_FALSE(run.result.has_value());
+  ASSERT_EQ(run.result.error().kind(), KlnaError::Kind::Io);
+  EXPECT_TRUE(is_cancelled(*run.result.error().io_error()));
+}
+
 TEST_F(KlnaDecrypt, CancellationMidStreamDeliversTheFramesBefore) {
   set_processor_count_override(4);  // 8 frames in flight
   const auto content = random_bytes(20 * MiB, 3);
