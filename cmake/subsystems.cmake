@@ -39,7 +39,7 @@ target_compile_definitions(brosk_platform PRIVATE BROSK_FILE_MANAGER_EXTENSION_D
 brosk_subsystem(platform/desktop DEPS core platform
                 LIBS PkgConfig::SDL2 PkgConfig::FREETYPE PkgConfig::FONTCONFIG PkgConfig::GIO PkgConfig::X11)
 brosk_subsystem(locales DEPS core platform)
-brosk_subsystem(progress DEPS core locales)
+brosk_subsystem(progress DEPS core platform locales)
 brosk_subsystem(inputs DEPS core platform progress)
 brosk_subsystem(volumes DEPS core platform locales)
 brosk_subsystem(zipread DEPS core codecs LIBS OpenSSL::Crypto)

@@ -19,6 +19,7 @@
 #include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
 #include "platform/zone_identifier.hpp"
+#include "progress/cancel_on_termination.hpp"
 #include "volumes/volume_set.hpp"
 
 namespace brosk {
@@ -52,9 +53,14 @@ ActionError explain_incomplete_set(ActionError error, const ArchiveSource& sourc
 }
 
 // Why the archive cannot be extracted before anything is opened or created, if it cannot.
-std::optional<ActionError> refusal(const DetectedKind& kind, std::optional<std::span<const std::uint8_t>> password) {
-  switch (kind.archive) {
-    case ArchiveKind::Unknown: return unknown_format();
+std::optional<ActionError> refusal(const LocatedArchive& archive,
+                                   std::optional<std::span<const std::uint8_t>> password) {
+  switch (archive.kind.archive) {
+    case ArchiveKind::Unknown:
+      // Detection cannot tell a file it could not read from one of no known format: say which it was.
+      if (auto read = probe_readable(archive.source.first_file()); !read)
+        return action_error_from_io(std::move(read).error());
+      return unknown_format();
     case ArchiveKind::Klna:
       if (!password) return ActionError::password_required();
       return not_supported_yet(".klna");
@@ -62,11 +68,10 @@ std::optional<ActionError> refusal(const DetectedKind& kind, std::optional<std::
   }
 }
 
-
 std::expected<void, ActionError> run_driver(const LocatedArchive& archive, const ExtractRequest& request,
                                             std::optional<std::span<const std::uint8_t>> password,
                                             JobProgress& progress, const ExtractTuning& tuning) {
-  if (auto refused = refusal(archive.kind, password)) return Unexpected(std::move(*refused));
+  if (auto refused = refusal(archive, password)) return Unexpected(std::move(*refused));
   auto reader = open_archive_reader(archive.source);
   if (!reader) return Unexpected(action_error_from_io(std::move(reader).error()));
   progress.set_phase(Phase::Extracting);
@@ -146,13 +151,15 @@ std::expected<void, ActionError> run_extraction(const LocatedArchive& archive, c
 std::expected<ExtractedOutput, ActionError> extract_archive(const fs::path& path,
                                                             std::optional<std::span<const std::uint8_t>> password,
                                                             JobProgress& progress, const ExtractTuning& tuning) {
+  // A termination signal stops the extraction as a cancel does, so the temporary folder goes with it.
+  const CancelOnTermination on_signal(progress);
   auto located = locate_archive(path);
   if (!located) return Unexpected(std::move(located).error());
   if (located->kind.archive == ArchiveKind::Klna && password) {
     progress.set_current_name(utf8_lossy(located->source.archive.filename().native()));
     return open_klna(located->source, *password, progress, tuning.zip);
   }
-  if (auto refused = refusal(located->kind, password)) return Unexpected(std::move(*refused));
+  if (auto refused = refusal(*located, password)) return Unexpected(std::move(*refused));
   fs::path folder = located->source.archive.parent_path();
   if (folder.empty()) folder = ".";
   auto temp = create_temp_dir_in(folder);
@@ -173,6 +180,7 @@ std::expected<ExtractedOutput, ActionError> extract_archive(const fs::path& path
 std::expected<std::uint64_t, ActionError> test_archive(const fs::path& path,
                                                        std::optional<std::span<const std::uint8_t>> password,
                                                        JobProgress& progress, const ExtractTuning& tuning) {
+  const CancelOnTermination on_signal(progress);
   auto located = locate_archive(path);
   if (!located) return Unexpected(std::move(located).error());
   auto checked = run_extraction(*located, ExtractRequest{}, password, progress, tuning);

@@ -63,10 +63,11 @@ std::expected<void, ActionError> run_extraction(const LocatedArchive& archive, c
 // temporary folder beside the archive, then the move to a free name there). Returns the final path of
 // the output and its size. Besides the errors of those two: "the archive is empty" when nothing was
 // extracted, and Io or Cancelled for a failed listing or move. On every failure, and when cancelled,
-// the temporary folder is removed with everything in it, so nothing is left beside the archive. A
-// password is only used for the archive's encrypted entries; the caller keeps and wipes it. A .klna
-// container with a password goes to open_klna, which does its own temporary output and move (without
-// one: PasswordRequired).
+// the temporary folder is removed with everything in it, so nothing is left beside the archive. SIGINT,
+// SIGTERM and SIGHUP during the call cancel it (Cancelled, with that clean-up). A password is only
+// used for the archive's encrypted entries; the caller keeps and wipes it. A .klna container with a
+// password goes to open_klna, which does its own temporary output and move (without one:
+// PasswordRequired).
 std::expected<ExtractedOutput, ActionError> extract_archive(const std::filesystem::path& path,
                                                             std::optional<std::span<const std::uint8_t>> password,
                                                             JobProgress& progress, const ExtractTuning& tuning = {});
@@ -83,7 +84,8 @@ std::expected<std::filesystem::path, ActionError> move_into_place(TempDirGuard& 
                                                                   const ArchiveSource& source);
 
 // A test run of the archive `path` names: every entry read, decoded and checked, nothing written.
-// Returns the bytes checked; the errors of locate_archive and run_extraction.
+// Returns the bytes checked; the errors of locate_archive and run_extraction. The termination signals
+// cancel it, as they do extract_archive.
 std::expected<std::uint64_t, ActionError> test_archive(const std::filesystem::path& path,
                                                        std::optional<std::span<const std::uint8_t>> password,
                                                        JobProgress& progress, const ExtractTuning& tuning = {});

@@ -46,6 +46,17 @@ bool holds_tar(StreamKind kind, Reader& file) {
 
 }  // namespace
 
+IoResult<void> probe_readable(const std::filesystem::path& file) {
+  auto opened = File::open_read(file);
+  if (!opened) return std::unexpected(std::move(opened).error());
+  std::array<std::uint8_t, 1> first{};
+  for (;;) {
+    auto n = opened->read(first);
+    if (n) return {};
+    if (n.error().kind() != IoErrorKind::Interrupted) return std::unexpected(std::move(n).error());
+  }
+}
+
 bool is_klna_file(const std::filesystem::path& path) {
   auto opened = File::open_read(path);
   if (!opened) return false;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "core/io.hpp"
 #include "extract/archive_kind.hpp"
 
 namespace brosk {
@@ -25,6 +26,10 @@ DetectedKind kind_of_path(const std::filesystem::path& path);
 
 // kind_of_path for the file to examine itself, with no volume-set lookup. Same contract.
 DetectedKind kind_of_file(const std::filesystem::path& file);
+
+// Opens the file and reads its first byte (an empty file reads fine): the error that made kind_of_file
+// call a file Unknown when it could not be read (permission denied, an I/O error), else nothing.
+IoResult<void> probe_readable(const std::filesystem::path& file);
 
 // Whether the file's first four bytes are "KLNA". Any failure to open or read: false.
 bool is_klna_file(const std::filesystem::path& path);

@@ -2,6 +2,8 @@
 // name (one item by itself, several in a folder named after the archive), nothing left on a failure.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "actions/extract_archive.hpp"
@@ -119,6 +121,32 @@ TEST(ExtractArchive, FailuresAndTestRunsLeaveNothingBesideTheArchive) {
   ASSERT_TRUE(tested) << display_action_error(tested.error());
   EXPECT_EQ(*tested, data.size());
   EXPECT_FALSE(fs::exists(dir / "a.txt"));
+}
+
+// A file detection could not read is not "of no known format": the read error itself is reported.
+TEST(ExtractArchive, AnArchiveThatCannotBeReadGivesTheReadError) {
+  test::TempDir dir;
+  // Reading the first bytes of a process's memory file fails with an I/O error, even for root.
+  fs::create_symlink("/proc/self/mem", dir / "device.zip");
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"device.zip", "I/O error: Input/output error (os error 5)"}};
+  if (::geteuid() != 0) {  // root reads a file whatever its permissions
+    test::write_file(dir / "locked.zip", test::build_zip({test::stored_entry("a.txt", test::random_bytes(10))}));
+    fs::permissions(dir / "locked.zip", fs::perms::none);
+    cases.push_back({"locked.zip", "I/O error: Permission denied (os error 13)"});
+  }
+  const auto before = names_in(dir.path());
+  for (const auto& [archive, says] : cases) {
+    JobProgress progress;
+    auto out = extract_archive(dir / archive, std::nullopt, progress);
+    ASSERT_FALSE(out) << archive;
+    EXPECT_EQ(out.error().kind(), ActionError::Kind::Io) << archive;
+    EXPECT_EQ(display_action_error(out.error()), says);
+    auto tested = test_archive(dir / archive, std::nullopt, progress);
+    ASSERT_FALSE(tested) << archive;
+    EXPECT_EQ(display_action_error(tested.error()), says);
+    EXPECT_EQ(names_in(dir.path()), before);
+  }
 }
 
 TEST(ExtractArchive, AVolumeSetIsOneArchiveAndASetCutShortSaysSo) {

@@ -3,9 +3,20 @@
 // always under a free name; nothing left beside the archive when it fails.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include <fmt/format.h>
+
 #include "platform/zone_identifier.hpp"
 #include "support/test_support.hpp"
 #include "unzip_test_helpers.hpp"
+#include "volumes/volume_set.hpp"
 
 namespace brosk {
 namespace {
@@ -146,6 +157,58 @@ TEST(Driver, PasswordsVolumeSetsAndTheMarkOfTheWeb) {
   EXPECT_EQ(names_in(dir / "set"), (std::vector<std::string>{"locked", "locked.zip.001", "locked.zip.002"}));
   if (marks) {
     EXPECT_EQ(read_zone_identifier(dir / "set" / "locked" / "top.txt"), zone);
+  }
+}
+
+std::size_t count_files(const fs::path& folder) {
+  std::error_code ec;
+  std::size_t n = 0;
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    ++n;
+  return n;
+}
+
+// The first "~brosk-" item in the folder, if any.
+std::optional<fs::path> temporary_item(const fs::path& folder) {
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().starts_with("~brosk-")) return e.path();
+  return std::nullopt;
+}
+
+// A termination signal in the middle of an extraction is its cancel: the driver stops, removes its
+// temporary folder with everything written so far, and reports the cancel.
+TEST(Driver, ATerminationSignalMidExtractionLeavesNothingBehind) {
+  test::TempDir dir;
+  std::vector<test::ZipTestEntry> entries;
+  const auto small = test::random_bytes(200, 6);
+  for (int i = 0; i < 40000; ++i) entries.push_back(test::stored_entry(fmt::format("f/{:05}.bin", i), small));
+  test::write_file(dir / "many.zip", test::build_zip(entries));
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    const std::string archive = (dir / "many.zip").string();
+    std::vector<char*> argv = {const_cast<char*>(BROSK_EXTRACT_DRIVER), const_cast<char*>("--threads"),
+                               const_cast<char*>("1"), const_cast<char*>(archive.c_str()), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, BROSK_EXTRACT_DRIVER, nullptr, nullptr, argv.data(), environ), 0);
+    // Wait until it has written a few hundred files, then ask it to end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool signalled = false;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) break;
+      auto temp = temporary_item(dir.path());
+      if (temp && count_files(*temp) > 300) {
+        ASSERT_EQ(::kill(pid, signal), 0);
+        signalled = true;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(signalled) << "the extraction ended before the signal could be sent";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "the exit code of a cancel";
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"many.zip"}));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "bin/brosk/app/secret_field.hpp"
 #include "bin/brosk/look/palette.hpp"
 #include "platform/desktop/window_chrome.hpp"
+#include "platform/termination_signals.hpp"
 
 namespace brosk {
 namespace {
@@ -39,6 +40,15 @@ void drain_messages(App& app, WindowControl& window) {
     apply_worker_message(app, window, FinishedMessage{app.progress->cancel_requested()});
 }
 
+// A termination signal during a job (the job thread has turned it into the job's cancel) closes the
+// window once the job has cleaned up, as a close request does. Checked before the job's last message
+// is taken, so that the frame that takes it closes the window.
+void close_after_termination_signal(App& app) {
+  if (!termination_signal_received() || !job_running(app) || app.close_when_finished) return;
+  app.close_when_finished = true;
+  if (std::holds_alternative<PasswordScreen>(app.screen)) send_answer(app, std::nullopt);
+}
+
 void refuse_close_while_running(App& app, WindowControl& window) {
   if (!window.close_requested() || !job_running(app)) return;
   window.cancel_close();
@@ -64,6 +74,7 @@ void begin_panel(const char* name, ImVec2 pos, ImVec2 pivot, ImVec2 size, ImVec2
 
 void app_update(App& app, WindowControl& window) {
   first_frames(app, window);
+  close_after_termination_signal(app);
   drain_messages(app, window);
   refuse_close_while_running(app, window);
 

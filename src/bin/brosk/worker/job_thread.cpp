@@ -2,6 +2,7 @@
 
 #include "core/thread_edge.hpp"
 #include "platform/threads.hpp"
+#include "progress/cancel_on_termination.hpp"
 
 namespace brosk {
 
@@ -18,6 +19,10 @@ IoResult<JobHandle> start_job_thread(JobRequest request, std::optional<SecretTex
     set_current_thread_name("brosk-worker");
     JobContext own = std::move(*context);
     context.reset();
+    // A termination signal during the job is its cancel: it stops and cleans up as after Cancel.
+    const std::shared_ptr<JobProgress> progress = own.progress;
+    std::optional<CancelOnTermination> on_signal;
+    if (progress) on_signal.emplace(*progress);
     run_at_thread_edge([&] { body(std::move(own)); }, [] {});
   });
   if (!thread) return std::unexpected(std::move(thread).error());

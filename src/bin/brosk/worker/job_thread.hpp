@@ -25,7 +25,9 @@ struct JobHandle {
 inline constexpr std::size_t job_stack_size = 2u << 20;
 
 // Makes both channels (unbounded), builds the context around them and starts the body on a thread named
-// "brosk-worker" with a 2 MiB stack. Fails with the system's error when the thread cannot be started.
+// "brosk-worker" with a 2 MiB stack. While the body runs, SIGINT, SIGTERM and SIGHUP set the progress's
+// cancel flag instead of ending the process. Fails with the system's error when the thread cannot be
+// started.
 IoResult<JobHandle> start_job_thread(JobRequest request, std::optional<SecretText> preset_password,
                                      std::shared_ptr<JobProgress> progress, std::function<void()> redraw,
                                      JobBody body, JobSettings settings = {});
