@@ -14,9 +14,9 @@
 #include "argon2id/argon2id.hpp"
 #include "core/channel.hpp"
 #include "crypto/kalyna.hpp"
-#include "crypto/klna_decrypt_stream.hpp"
-#include "crypto/klna_format.hpp"
-#include "crypto/klna_pool.hpp"
+#include "klna/klna_decrypt_stream.hpp"
+#include "klna/klna_format.hpp"
+#include "klna/klna_pool.hpp"
 #include "platform/system_info.hpp"
 
 namespace {

@@ -44,7 +44,8 @@ brosk_subsystem(inputs DEPS core platform progress)
 brosk_subsystem(volumes DEPS core platform locales)
 brosk_subsystem(zipread DEPS core codecs LIBS OpenSSL::Crypto)
 brosk_subsystem(argon2id DEPS core platform progress)
-brosk_subsystem(crypto DEPS core platform locales progress volumes argon2id LIBS OpenSSL::Crypto)
+brosk_subsystem(crypto DEPS core platform)
+brosk_subsystem(klna DEPS core platform locales progress volumes argon2id crypto)
 brosk_subsystem(extract DEPS core platform locales progress codecs zipread)
 brosk_subsystem(formats/tar DEPS core)
 brosk_subsystem(formats/sevenzip DEPS core platform progress codecs extract LIBS OpenSSL::Crypto fmt::fmt)
@@ -56,11 +57,11 @@ brosk_subsystem(formats/iso9660 DEPS core platform locales progress extract LIBS
 brosk_subsystem(formats DEPS core locales progress codecs extract formats/tar formats/sevenzip formats/cab
                 formats/arj formats/lzh formats/rar formats/iso9660)
 brosk_subsystem(unzip_pool DEPS core platform locales progress codecs extract zipread LIBS fmt::fmt)
-brosk_subsystem(unzip_stream DEPS core platform locales progress codecs crypto extract zipread unzip_pool)
+brosk_subsystem(unzip_stream DEPS core platform locales progress codecs klna extract zipread unzip_pool)
 brosk_subsystem(deflate DEPS core platform locales progress extract inputs LIBS ZLIB::ZLIB fmt::fmt)
 brosk_subsystem(zipwrite DEPS core platform locales inputs LIBS OpenSSL::Crypto)
-brosk_subsystem(actions DEPS core platform locales progress codecs volumes crypto extract unzip_pool unzip_stream formats LIBS fmt::fmt)
-brosk_subsystem(archive DEPS core platform locales progress volumes extract deflate zipwrite crypto actions inputs LIBS fmt::fmt)
+brosk_subsystem(actions DEPS core platform locales progress codecs volumes klna extract unzip_pool unzip_stream formats LIBS fmt::fmt)
+brosk_subsystem(archive DEPS core platform locales progress volumes extract deflate zipwrite klna actions inputs LIBS fmt::fmt)
 brosk_subsystem(integration DEPS core platform locales LIBS OpenSSL::Crypto)
 set(BROSK_SIGNING_THUMBPRINT "" CACHE STRING "SHA-1 thumbprint of the certificate the Windows 11 menu package is signed with (none: no certificate file is trusted)")
 target_compile_definitions(brosk_integration PRIVATE BROSK_SIGNING_THUMBPRINT="${BROSK_SIGNING_THUMBPRINT}")
@@ -70,7 +71,7 @@ target_include_directories(brosk_integration PRIVATE ${PROJECT_SOURCE_DIR})
 brosk_subsystem(bin/brosk/startup DEPS core locales integration LIBS PkgConfig::ICU)
 brosk_subsystem(bin/brosk/look DEPS platform/desktop LIBS brosk_imgui)
 brosk_subsystem(bin/brosk/widgets DEPS core locales bin/brosk/look LIBS brosk_imgui PkgConfig::ICU)
-brosk_subsystem(bin/brosk/worker DEPS core platform progress volumes crypto actions archive bin/brosk/startup
+brosk_subsystem(bin/brosk/worker DEPS core platform progress volumes klna actions archive bin/brosk/startup
                 LIBS fmt::fmt)
 brosk_subsystem(bin/brosk/app DEPS core platform platform/desktop locales progress actions integration
                 bin/brosk/startup bin/brosk/look bin/brosk/widgets bin/brosk/worker

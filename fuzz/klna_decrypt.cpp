@@ -6,8 +6,8 @@
 #include <span>
 #include <string_view>
 
-#include "crypto/klna_decrypt_stream.hpp"
 #include "fuzz_support.hpp"
+#include "klna/klna_decrypt_stream.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace brosk;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "crypto/klna_writer.hpp"
+#include "klna/klna_writer.hpp"
 #include "platform/file.hpp"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <variant>
 
 #include "core/io_error.hpp"
-#include "crypto/klna_error.hpp"
 #include "extract/archive_error.hpp"
+#include "klna/klna_error.hpp"
 
 namespace brosk {
 

@@ -12,7 +12,7 @@
 
 #include "actions/action_error.hpp"
 #include "actions/extract_archive.hpp"
-#include "crypto/klna_error.hpp"
+#include "klna/klna_error.hpp"
 #include "progress/job_progress.hpp"
 #include "unzip_pool/extract_zip.hpp"
 #include "volumes/archive_reader.hpp"

@@ -13,8 +13,8 @@
 
 #include "actions/action_error.hpp"
 #include "core/result.hpp"
-#include "crypto/klna_writer.hpp"
 #include "inputs/input_walk.hpp"
+#include "klna/klna_writer.hpp"
 #include "progress/job_progress.hpp"
 
 namespace brosk {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "actions/action_error.hpp"
-#include "crypto/klna_error.hpp"
+#include "klna/klna_error.hpp"
 
 namespace brosk {
 

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "core/io.hpp"
-#include "crypto/klna_writer.hpp"
 #include "extract/archive_error.hpp"
 #include "inputs/input_walk.hpp"
+#include "klna/klna_writer.hpp"
 #include "progress/job_progress.hpp"
 #include "volumes/zip_output.hpp"
 #include "zipwrite/zip_writer.hpp"

@@ -6,10 +6,8 @@
 #include "core/wipe.hpp"
 #include "crypto/gf256_mul.hpp"
 #include "crypto/kalyna_round.hpp"
-#include "locales/localized.hpp"
 
 namespace brosk {
-
 
 namespace {
 
@@ -157,11 +155,6 @@ KalynaBlock kalyna_gmac(const KalynaKey& key, std::span<const std::uint8_t> ad, 
   secure_wipe(accumulator.data(), accumulator.size());
   secure_wipe(lengths, sizeof lengths);
   return tag;
-}
-
-KlnaError frame_job_error(FrameJobFailure failure) {
-  if (failure == FrameJobFailure::TagMismatch) return KlnaError::auth_failed();
-  return KlnaError::damaged(localized("некоректна довжина кадру", "invalid frame length"));
 }
 
 }  // namespace brosk

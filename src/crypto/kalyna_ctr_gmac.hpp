@@ -1,12 +1,10 @@
-// Kalyna-256 counter mode and the 32-byte authentication tag (GMAC over GF(2^256)) of .klna frames, and
-// the error of a frame job that cannot run or whose tag does not match.
+// Kalyna-256 counter mode and the 32-byte authentication tag (GMAC over GF(2^256)) of .klna frames.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "crypto/kalyna.hpp"
-#include "crypto/klna_error.hpp"
 
 namespace brosk {
 
@@ -33,16 +31,5 @@ KalynaBlock kalyna_gmac(const KalynaKey& key, std::span<const std::uint8_t> ad, 
 // different accumulators.
 void gf256_hash_update(std::span<std::uint8_t, 32> accumulator, std::span<const std::uint8_t, 32> h,
                        std::span<const std::uint8_t> data);
-
-// Why a frame job failed.
-enum class FrameJobFailure : std::uint8_t {
-  EmptyInput = 0,   // associated data and ciphertext both empty
-  TooLong = 1,      // one of them 2^61 bytes or longer
-  TagMismatch = 2,  // the stored tag differs from the computed one
-};
-
-// TagMismatch gives AuthFailed; the two length failures give Damaged "invalid frame length", in the
-// interface language of the moment. Safe for concurrent use.
-KlnaError frame_job_error(FrameJobFailure failure);
 
 }  // namespace brosk

@@ -11,7 +11,7 @@
 
 #include "extract/archive_error.hpp"
 #include "core/channel.hpp"
-#include "crypto/klna_decrypt_stream.hpp"
+#include "klna/klna_decrypt_stream.hpp"
 
 namespace brosk {
 

@@ -6,7 +6,7 @@
 
 #include "archive/pack_archive.hpp"
 #include "creation_fixture.hpp"
-#include "crypto/klna_decrypt_stream.hpp"
+#include "klna/klna_decrypt_stream.hpp"
 #include "platform/system_info.hpp"
 #include "support/scoped_time_zone.hpp"
 #include "support/small_tmpfs.hpp"

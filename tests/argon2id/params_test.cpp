@@ -6,7 +6,7 @@
 
 #include "allocation_hook.hpp"
 #include "argon2id/argon2id.hpp"
-#include "crypto/klna_format.hpp"
+#include "klna/klna_format.hpp"
 #include "platform/memory_info.hpp"
 #include "test_util.hpp"
 

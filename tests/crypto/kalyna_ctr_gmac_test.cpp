@@ -7,7 +7,6 @@
 #include "crypto/gf256_mul.hpp"
 #include "crypto/kalyna_ctr_gmac.hpp"
 #include "kalyna_test_util.hpp"
-#include "locales/language.hpp"
 #include "support/test_support.hpp"
 
 namespace brosk {
@@ -186,19 +185,6 @@ TEST_F(KalynaModes, PortableAndClmulTagsAgreeOnAFrame) {
     set_gf256_portable_override(false);
     EXPECT_EQ(chosen, portable);
   }
-}
-
-TEST(FrameJobError, LengthFailuresAreDamagedAndAMismatchIsAuthFailed) {
-  set_current_language(UiLanguage::En);
-  const KlnaError empty = frame_job_error(FrameJobFailure::EmptyInput);
-  const KlnaError too_long = frame_job_error(FrameJobFailure::TooLong);
-  EXPECT_EQ(empty.kind(), KlnaError::Kind::Damaged);
-  EXPECT_EQ(too_long.kind(), KlnaError::Kind::Damaged);
-  EXPECT_EQ(empty.text(), "invalid frame length");
-  EXPECT_EQ(too_long.text(), empty.text());
-  EXPECT_EQ(frame_job_error(FrameJobFailure::TagMismatch).kind(), KlnaError::Kind::AuthFailed);
-  set_current_language(UiLanguage::Uk);
-  EXPECT_EQ(frame_job_error(FrameJobFailure::TooLong).text(), "некоректна довжина кадру");
 }
 
 }  // namespace

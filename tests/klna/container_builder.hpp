@@ -13,7 +13,7 @@
 
 #include "core/io.hpp"
 #include "crypto/kalyna.hpp"
-#include "crypto/klna_format.hpp"
+#include "klna/klna_format.hpp"
 
 namespace brosk::test {
 

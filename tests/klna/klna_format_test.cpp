@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "container_builder.hpp"
-#include "crypto/klna_format.hpp"
+#include "klna/klna_format.hpp"
 #include "klna_test_util.hpp"
 #include "locales/language.hpp"
 #include "progress/cancelled.hpp"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "container_builder.hpp"
-#include "crypto/klna_pool.hpp"
+#include "klna/klna_pool.hpp"
 #include "klna_test_util.hpp"
 #include "locales/language.hpp"
 #include "platform/system_info.hpp"
@@ -335,6 +335,19 @@ TEST_F(KlnaPoolTest, RecycledSlotComesBackEmpty) {
   EXPECT_FALSE(again->result.has_value());
   again->data.resize(100);
   EXPECT_EQ(again->data[50], 0);  // wiped, not just forgotten
+}
+
+TEST(FrameJobError, LengthFailuresAreDamagedAndAMismatchIsAuthFailed) {
+  set_current_language(UiLanguage::En);
+  const KlnaError empty = frame_job_error(FrameJobFailure::EmptyInput);
+  const KlnaError too_long = frame_job_error(FrameJobFailure::TooLong);
+  EXPECT_EQ(empty.kind(), KlnaError::Kind::Damaged);
+  EXPECT_EQ(too_long.kind(), KlnaError::Kind::Damaged);
+  EXPECT_EQ(empty.text(), "invalid frame length");
+  EXPECT_EQ(too_long.text(), empty.text());
+  EXPECT_EQ(frame_job_error(FrameJobFailure::TagMismatch).kind(), KlnaError::Kind::AuthFailed);
+  set_current_language(UiLanguage::Uk);
+  EXPECT_EQ(frame_job_error(FrameJobFailure::TooLong).text(), "некоректна довжина кадру");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/io.hpp"
-#include "crypto/klna_decrypt_stream.hpp"
+#include "klna/klna_decrypt_stream.hpp"
 #include "progress/job_progress.hpp"
 
 namespace brosk::test {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "container_builder.hpp"
-#include "crypto/klna_decrypt_stream.hpp"
-#include "crypto/klna_frame.hpp"
-#include "crypto/klna_writer.hpp"
+#include "klna/klna_decrypt_stream.hpp"
+#include "klna/klna_frame.hpp"
+#include "klna/klna_writer.hpp"
 #include "platform/file.hpp"
 #include "platform/system_info.hpp"
 #include "support/small_tmpfs.hpp"

@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include "../archive/creation_fixture.hpp"
-#include "crypto/klna_decrypt_stream.hpp"
 #include "job_runner.hpp"
+#include "klna/klna_decrypt_stream.hpp"
 #include "support/test_support.hpp"
 #include "volumes/archive_reader.hpp"
 #include "volumes/volume_set.hpp"

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "crypto/klna_decrypt_stream.hpp"
+#include "klna/klna_decrypt_stream.hpp"
 #include "volumes/archive_reader.hpp"
 #include "window_fixture.hpp"
 

@@ -15,7 +15,7 @@
 #include "bin/brosk/worker/job_messages.hpp"
 #include "core/channel.hpp"
 #include "progress/job_progress.hpp"
-#include "crypto/klna_format.hpp"
+#include "klna/klna_format.hpp"
 
 namespace brosk {
 

@@ -1,11 +1,11 @@
-#include "crypto/klna_decrypt_stream.hpp"
+#include "klna/klna_decrypt_stream.hpp"
 
 #include <algorithm>
 
 #include "core/wipe.hpp"
 #include "crypto/kalyna.hpp"
-#include "crypto/klna_key.hpp"
-#include "crypto/klna_pool.hpp"
+#include "klna/klna_key.hpp"
+#include "klna/klna_pool.hpp"
 #include "locales/localized.hpp"
 #include "progress/progress_reader.hpp"
 

@@ -1,4 +1,4 @@
-#include "crypto/klna_key.hpp"
+#include "klna/klna_key.hpp"
 
 #include <array>
 

@@ -1,6 +1,8 @@
-#include "crypto/klna_frame.hpp"
+#include "klna/klna_frame.hpp"
 
 #include <atomic>
+
+#include "locales/localized.hpp"
 
 namespace brosk {
 
@@ -38,5 +40,10 @@ KlnaFramePtr make_klna_frame() { return std::make_unique<KlnaFrame>(); }
 std::size_t klna_frame_buffers_live() { return live_frames.load(std::memory_order_relaxed); }
 std::size_t klna_frame_buffers_peak() { return peak_frames.load(std::memory_order_relaxed); }
 void reset_klna_frame_buffers_peak() { peak_frames.store(klna_frame_buffers_live(), std::memory_order_relaxed); }
+
+KlnaError frame_job_error(FrameJobFailure failure) {
+  if (failure == FrameJobFailure::TagMismatch) return KlnaError::auth_failed();
+  return KlnaError::damaged(localized("некоректна довжина кадру", "invalid frame length"));
+}
 
 }  // namespace brosk

@@ -13,7 +13,7 @@
 #include "core/channel.hpp"
 #include "core/io.hpp"
 #include "core/wipe.hpp"
-#include "crypto/klna_format.hpp"
+#include "klna/klna_format.hpp"
 #include "progress/job_progress.hpp"
 
 namespace brosk {

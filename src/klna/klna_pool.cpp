@@ -1,4 +1,4 @@
-#include "crypto/klna_pool.hpp"
+#include "klna/klna_pool.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -6,7 +6,7 @@
 #include "core/thread_edge.hpp"
 #include "core/wipe.hpp"
 #include "crypto/kalyna_ctr_gmac.hpp"
-#include "crypto/klna_format.hpp"
+#include "klna/klna_format.hpp"
 #include "locales/localized.hpp"
 #include "platform/system_info.hpp"
 #include "platform/threads.hpp"

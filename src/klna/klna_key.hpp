@@ -7,7 +7,7 @@
 #include <span>
 
 #include "crypto/kalyna.hpp"
-#include "crypto/klna_format.hpp"
+#include "klna/klna_format.hpp"
 #include "progress/job_progress.hpp"
 
 namespace brosk {

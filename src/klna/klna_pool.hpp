@@ -13,8 +13,8 @@
 
 #include "core/channel.hpp"
 #include "crypto/kalyna.hpp"
-#include "crypto/klna_error.hpp"
-#include "crypto/klna_frame.hpp"
+#include "klna/klna_error.hpp"
+#include "klna/klna_frame.hpp"
 
 namespace brosk {
 

@@ -1,4 +1,4 @@
-#include "crypto/klna_error.hpp"
+#include "klna/klna_error.hpp"
 
 #include "locales/localized.hpp"
 

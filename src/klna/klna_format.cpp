@@ -1,4 +1,4 @@
-#include "crypto/klna_format.hpp"
+#include "klna/klna_format.hpp"
 
 #include <fmt/format.h>
 

@@ -1,11 +1,11 @@
-#include "crypto/klna_writer.hpp"
+#include "klna/klna_writer.hpp"
 
 #include <algorithm>
 #include <optional>
 
 #include "core/bytes.hpp"
-#include "crypto/klna_key.hpp"
-#include "crypto/klna_pool.hpp"
+#include "klna/klna_key.hpp"
+#include "klna/klna_pool.hpp"
 
 namespace brosk {
 

@@ -12,7 +12,7 @@
 #include <span>
 
 #include "core/io.hpp"
-#include "crypto/klna_format.hpp"
+#include "klna/klna_format.hpp"
 #include "volumes/zip_output.hpp"
 
 namespace brosk {

@@ -14,8 +14,8 @@
 
 #include "core/io.hpp"
 #include "crypto/kalyna.hpp"
-#include "crypto/klna_error.hpp"
-#include "crypto/klna_frame.hpp"
+#include "klna/klna_error.hpp"
+#include "klna/klna_frame.hpp"
 #include "progress/job_progress.hpp"
 
 namespace brosk {

@@ -1,5 +1,6 @@
 // One frame slot of a .klna container: the buffer that a frame is read into, processed in place and
-// written from, with its tag, index, last flag and the outcome of its job.
+// written from, with its tag, index, last flag and the outcome of its job; and the error of a frame job
+// that cannot run or whose tag does not match.
 #pragma once
 
 #include <array>
@@ -10,7 +11,7 @@
 #include <optional>
 
 #include "core/wipe.hpp"
-#include "crypto/klna_error.hpp"
+#include "klna/klna_error.hpp"
 
 namespace brosk {
 
@@ -48,5 +49,16 @@ KlnaFramePtr make_klna_frame();
 std::size_t klna_frame_buffers_live();
 std::size_t klna_frame_buffers_peak();
 void reset_klna_frame_buffers_peak();
+
+// Why a frame job failed.
+enum class FrameJobFailure : std::uint8_t {
+  EmptyInput = 0,   // associated data and ciphertext both empty
+  TooLong = 1,      // one of them 2^61 bytes or longer
+  TagMismatch = 2,  // the stored tag differs from the computed one
+};
+
+// TagMismatch gives AuthFailed; the two length failures give Damaged "invalid frame length", in the
+// interface language of the moment. Safe for concurrent use.
+KlnaError frame_job_error(FrameJobFailure failure);
 
 }  // namespace brosk
