@@ -53,6 +53,11 @@ std::vector<DisplayCase> display_cases() {
        "authentication failed: wrong password or damaged file"},
       {"Klna Io", ActionError::klna(KlnaError::io(made)), "помилка вводу-виводу: bad header",
        "I/O error: bad header"},
+      {"Klna Kdf", ActionError::klna(KlnaError::kdf("memory cost too high")), "помилка KDF: memory cost too high",
+       "KDF error: memory cost too high"},
+      {"Klna Damaged", ActionError::klna(KlnaError::damaged("файл обрізано")), "пошкоджений файл .klna: файл обрізано",
+       "damaged .klna file: файл обрізано"},
+      {"Klna Rng", ActionError::klna(KlnaError::rng("no entropy")), "помилка ГВЧ: no entropy", "RNG error: no entropy"},
   };
 }
 

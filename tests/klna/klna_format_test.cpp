@@ -125,11 +125,56 @@ TEST_F(KlnaFormat, ShortHeaderIsTruncated) {
   }
 }
 
+// What a header read gave, for comparing two reads: the fields and stored bytes, or the error's text.
+std::string outcome(const KlnaResult<KlnaHeader>& r) {
+  if (!r) return "error: " + display_klna_error(r.error());
+  std::string out = "name=" + r->name + " type=" + std::to_string(r->content_type) +
+                    " memory=" + std::to_string(r->kdf.memory_kib) + " bytes=";
+  for (std::uint8_t b : r->header_bytes) out += std::to_string(b) + ",";
+  return out;
+}
+
 TEST_F(KlnaFormat, PlainHeaderReadNeitherCancelsNorCounts) {
-  TestReader reader(container_header({}));
+  // The same checks and outcomes as the counted read, on headers that pass and on each kind of failure,
+  // with one byte per read so that a read which is not exact shows.
+  std::vector<std::vector<std::uint8_t>> variants;
+  ContainerLayout named;
+  named.content_type = 0;
+  named.name = "звіт.pdf";
+  variants.push_back(container_header({}));
+  variants.push_back(container_header(named));
+  for (auto change : {+[](ContainerLayout& s) { s.version = 1; }, +[](ContainerLayout& s) { s.cipher_id = 2; },
+                      +[](ContainerLayout& s) { s.content_type = 7; }, +[](ContainerLayout& s) { s.kdf_id = 0; },
+                      +[](ContainerLayout& s) { s.kdf.lanes = 0; }, +[](ContainerLayout& s) { s.name = "a\xC0\xAF"; },
+                      +[](ContainerLayout& s) { s.name = std::string(1025, 'n'); }}) {
+    ContainerLayout layout;
+    change(layout);
+    variants.push_back(container_header(layout));
+  }
+  const auto bytes = container_header(named);
+  for (std::size_t cut : {std::size_t{0}, std::size_t{20}, std::size_t{37}, bytes.size() - 1})
+    variants.emplace_back(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+  for (std::size_t i = 0; i < variants.size(); ++i) {
+    TestReader plain(variants[i], 1);
+    EXPECT_EQ(outcome(read_klna_header(plain)), outcome(read_header(variants[i]))) << "variant " << i;
+  }
+
+  // With the job cancelled the counted read refuses before reading; the plain read of the same header
+  // goes through, reads exactly the header and leaves that job's progress alone.
+  JobProgress cancelled;
+  cancelled.request_cancel();
+  TestReader refused(bytes);
+  auto counted = read_klna_header(refused, cancelled);
+  ASSERT_FALSE(counted.has_value());
+  ASSERT_NE(counted.error().io_error(), nullptr);
+  EXPECT_TRUE(is_cancelled(*counted.error().io_error()));
+  EXPECT_EQ(refused.position(), 0u);
+  TestReader reader(bytes);
   auto header = read_klna_header(reader);
   ASSERT_TRUE(header.has_value());
-  EXPECT_EQ(header->header_bytes.size(), 38u);
+  EXPECT_EQ(header->header_bytes, bytes);
+  EXPECT_EQ(reader.position(), bytes.size());
+  EXPECT_EQ(cancelled.bytes_done(), 0u);
 }
 
 TEST_F(KlnaFormat, WriterHeaderBytes) {

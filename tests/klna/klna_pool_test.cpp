@@ -28,8 +28,8 @@ class KlnaPoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     set_current_language(UiLanguage::En);
-    header_ = container_header(spec_);
-    key_ = std::shared_ptr<const KalynaKey>(container_key(spec_).release());
+    header_ = container_header(layout_);
+    key_ = std::shared_ptr<const KalynaKey>(container_key(layout_).release());
   }
   void TearDown() override { set_processor_count_override(0); }
 
@@ -75,7 +75,7 @@ class KlnaPoolTest : public ::testing::Test {
     return out;
   }
 
-  ContainerLayout spec_;
+  ContainerLayout layout_;
   std::vector<std::uint8_t> header_;
   std::shared_ptr<const KalynaKey> key_;
   std::size_t max_in_flight_ = 0;
@@ -324,7 +324,9 @@ TEST_F(KlnaPoolTest, RecycledSlotComesBackEmpty) {
   KlnaFramePtr slot = take_klna_frame(pool);
   KlnaFrame* address = slot.get();
   slot->data.resize(100);
+  const std::uint8_t* bytes = slot->data.data();
   slot->data[50] = 0xEE;
+  slot->tag[3] = 0x55;
   slot->result = KlnaError::auth_failed();
   slot->index = 9;
   slot->last = 1;
@@ -333,8 +335,13 @@ TEST_F(KlnaPoolTest, RecycledSlotComesBackEmpty) {
   ASSERT_EQ(again.get(), address);
   EXPECT_TRUE(again->data.empty());
   EXPECT_FALSE(again->result.has_value());
-  again->data.resize(100);
-  EXPECT_EQ(again->data[50], 0);  // wiped, not just forgotten
+  EXPECT_EQ(again->tag, (std::array<std::uint8_t, kKlnaTagBytes>{}));
+  EXPECT_EQ(again->index, 0u);
+  EXPECT_EQ(again->last, 0);
+  // The buffer keeps its full capacity, so the old plaintext byte is still inside its memory unless it
+  // was wiped; growing the buffer again would zero it anyway and prove nothing.
+  ASSERT_EQ(again->data.data(), bytes);
+  EXPECT_EQ(bytes[50], 0);  // wiped, not just forgotten
 }
 
 TEST(FrameJobError, LengthFailuresAreDamagedAndAMismatchIsAuthFailed) {
