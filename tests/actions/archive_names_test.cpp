@@ -72,6 +72,7 @@ TEST(ValidateArchiveName, CleansOrExplains) {
   }
   set_current_language(UiLanguage::Uk);
   EXPECT_EQ(validate_archive_name("a|b").error(), "назва не може містити символ «|»");
+  EXPECT_EQ(validate_archive_name(" .zip").error(), "вкажіть назву архіву");
   set_current_language(UiLanguage::En);
 }
 

@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include "inputs/input_walk.hpp"
 #include "progress/cancelled.hpp"
 #include "support/test_support.hpp"
@@ -133,6 +136,52 @@ TEST(WalkSorted, CancelFailsBeforeTheNextFolderIsRead) {
   ASSERT_FALSE(walked);
   EXPECT_TRUE(is_cancelled(walked.error()));
   EXPECT_TRUE(list.empty());
+}
+
+// A cancel raised while the walk is under way: whatever was appended stays, in order, as the start of
+// the full walk, ending with the record of the folder that was not read; nothing after it is listed. The
+// moment is moved each round (earlier after a walk that finished, later after one refused at once) until
+// a few rounds were cut part way through.
+TEST(WalkSorted, ACancelInTheMiddleEndsTheWalkAtTheNextFolder) {
+  // In memory where there is a memory file system: a busy disk makes hundreds of folders slowly.
+  const bool memory_fs = ::access("/dev/shm", W_OK) == 0;
+  test::TempDir dir = memory_fs ? test::TempDir("/dev/shm") : test::TempDir();
+  for (int i = 0; i < 400; ++i)
+    std::filesystem::create_directories(dir / ("d" + std::to_string(i / 4)) / ("e" + std::to_string(i)));
+  test::write_file(dir / "d0" / "f.txt", "x");
+  std::vector<InputEntry> full;
+  JobProgress quiet;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(walk_sorted(dir.path(), "r", full, quiet));
+  ASSERT_EQ(full.size(), 100u + 400u + 1u);
+
+  auto delay = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started) / 2;
+  int cut_in_the_middle = 0;
+  for (int round = 0; round < 200 && cut_in_the_middle < 3; ++round) {
+    JobProgress progress;
+    std::vector<InputEntry> list;
+    std::thread canceller([&progress, delay] {
+      std::this_thread::sleep_for(delay);
+      progress.request_cancel();
+    });
+    auto walked = walk_sorted(dir.path(), "r", list, progress);
+    canceller.join();
+    if (walked) {
+      EXPECT_EQ(names_of(list), names_of(full));
+      delay /= 2;
+      continue;
+    }
+    ASSERT_TRUE(is_cancelled(walked.error()));
+    ASSERT_LT(list.size(), full.size());
+    for (std::size_t i = 0; i < list.size(); ++i) ASSERT_EQ(list[i].name, full[i].name) << i;
+    if (list.empty()) {
+      delay = delay * 3 / 2 + std::chrono::microseconds(50);
+      continue;
+    }
+    EXPECT_TRUE(list.back().is_folder) << list.back().name;
+    ++cut_in_the_middle;
+  }
+  EXPECT_GT(cut_in_the_middle, 0) << "no round was cancelled part way through the walk";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "locales/language.hpp"
 #include "support/test_support.hpp"
 #include "volumes/volume_names.hpp"
 #include "volumes/volume_writer.hpp"
@@ -69,6 +70,11 @@ TEST(FinalizeVolumeNames, NoVolumesIsAnError) {
   auto final_path = finalize_volume_names({}, dir.path(), "x", "zip");
   ASSERT_FALSE(final_path);
   EXPECT_EQ(final_path.error().message(), "no volumes");
+  set_current_language(UiLanguage::Uk);
+  auto in_ukrainian = finalize_volume_names({}, dir.path(), "x", "zip");
+  set_current_language(UiLanguage::En);
+  ASSERT_FALSE(in_ukrainian);
+  EXPECT_EQ(in_ukrainian.error().message(), "немає томів");
 }
 
 }  // namespace
