@@ -28,8 +28,8 @@ endfunction()
 # no sources yet is left out, so that a layer can land before the ones it will later use.
 set(CODECS ZLIB::ZLIB BZip2::BZip2 PkgConfig::LZMA PkgConfig::ZSTD PkgConfig::LZ4 PkgConfig::BROTLI)
 brosk_subsystem(core LIBS fmt::fmt)
-brosk_subsystem(codecs DEPS core LIBS fmt::fmt ${CODECS} PkgConfig::ISAL)
 brosk_subsystem(platform DEPS core)
+brosk_subsystem(codecs DEPS core platform LIBS fmt::fmt ${CODECS} PkgConfig::ISAL)
 # Where the file manager loads extensions from, as the system's own package declares it.
 pkg_get_variable(BROSK_FILE_MANAGER_EXTENSION_DIR libnautilus-extension-4 extensiondir)
 if(NOT BROSK_FILE_MANAGER_EXTENSION_DIR)

@@ -61,7 +61,7 @@ IoResult<std::unique_ptr<PpmdH>> PpmdH::create(std::uint32_t memory_size) {
   return std::unique_ptr<PpmdH>(new PpmdH(memory_size, std::move(*arena)));
 }
 
-PpmdH::PpmdH(std::uint32_t memory_size, std::unique_ptr<std::uint8_t[]> arena)
+PpmdH::PpmdH(std::uint32_t memory_size, ArenaBytes arena)
     : UnitArena(memory_size, std::move(arena)) {
   static_assert(sizeof(Context) == kUnitSize && sizeof(Node) == kUnitSize);
 }

@@ -44,7 +44,7 @@ class PpmdH : private UnitArena<PpmdH> {
   struct Context;
   struct Node;
 
-  explicit PpmdH(std::uint32_t memory_size, std::unique_ptr<std::uint8_t[]> arena);
+  explicit PpmdH(std::uint32_t memory_size, ArenaBytes arena);
 
   Context* context(std::uint32_t r) const;
   State* stats(const Context* c) const;

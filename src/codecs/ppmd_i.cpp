@@ -64,7 +64,7 @@ IoResult<std::unique_ptr<PpmdI>> PpmdI::create(std::uint32_t memory_size) {
   return std::unique_ptr<PpmdI>(new PpmdI(memory_size, std::move(*arena)));
 }
 
-PpmdI::PpmdI(std::uint32_t memory_size, std::unique_ptr<std::uint8_t[]> arena)
+PpmdI::PpmdI(std::uint32_t memory_size, ArenaBytes arena)
     : UnitArena(memory_size, std::move(arena)) {
   static_assert(sizeof(Context) == kUnitSize && sizeof(Node) == kUnitSize);
 }

@@ -43,7 +43,7 @@ class PpmdI : private UnitArena<PpmdI> {
   struct Context;
   struct Node;
 
-  PpmdI(std::uint32_t memory_size, std::unique_ptr<std::uint8_t[]> arena);
+  PpmdI(std::uint32_t memory_size, ArenaBytes arena);
 
   Context* context(std::uint32_t r) const;
   State* stats(const Context* c) const;

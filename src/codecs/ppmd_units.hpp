@@ -5,14 +5,23 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
 
 #include "codecs/ppmd_common.hpp"
 #include "core/result.hpp"
+#include "platform/large_pages.hpp"
 
 namespace brosk::ppmd {
+
+// Frees an arena with the alignment it was taken with.
+struct ArenaFree {
+  std::align_val_t alignment;
+  void operator()(std::uint8_t* p) const { ::operator delete[](p, alignment); }
+};
+using ArenaBytes = std::unique_ptr<std::uint8_t[], ArenaFree>;
 
 template <class Model>
 class UnitArena {
@@ -23,16 +32,22 @@ class UnitArena {
  protected:
   // The arena for a model of memory_size bytes, taken once: Unsupported outside [min, max], Other when
   // the memory cannot be had.
-  static IoResult<std::unique_ptr<std::uint8_t[]>> take_arena(std::uint32_t memory_size, std::uint32_t min,
-                                                              std::uint32_t max) {
+  // The model's reads jump all over the arena, so an arena of a large page or more is taken on large
+  // pages (rounded up to whole ones): far fewer translation misses per symbol.
+  static IoResult<ArenaBytes> take_arena(std::uint32_t memory_size, std::uint32_t min, std::uint32_t max) {
     if (memory_size < min || memory_size > max)
       return io_fail(IoErrorKind::Unsupported, "ppmd: unsupported model memory size");
-    std::unique_ptr<std::uint8_t[]> arena(new (std::nothrow) std::uint8_t[std::size_t{align(memory_size)} + memory_size]);
+    std::size_t bytes = std::size_t{align(memory_size)} + memory_size;
+    const bool large = bytes >= kLargePageSize;
+    if (large) bytes = (bytes + kLargePageSize - 1) / kLargePageSize * kLargePageSize;
+    const std::align_val_t alignment{large ? kLargePageSize : alignof(std::max_align_t)};
+    ArenaBytes arena(static_cast<std::uint8_t*>(::operator new[](bytes, alignment, std::nothrow)), ArenaFree{alignment});
     if (!arena) return io_fail(IoErrorKind::Other, "ppmd: not enough memory for the model");
+    if (large) advise_large_pages(arena.get(), bytes);
     return arena;
   }
 
-  UnitArena(std::uint32_t memory_size, std::unique_ptr<std::uint8_t[]> arena)
+  UnitArena(std::uint32_t memory_size, ArenaBytes arena)
       : arena_(std::move(arena)), base_(arena_.get()), size_(memory_size), align_offset_(align(memory_size)) {}
 
   std::uint32_t ref(const void* p) const {
@@ -109,7 +124,7 @@ class UnitArena {
     return alloc_units_rare(0);
   }
 
-  std::unique_ptr<std::uint8_t[]> arena_;
+  ArenaBytes arena_;
   std::uint8_t* base_;
   std::uint32_t size_;
   std::uint32_t align_offset_;  // so that the records at the top end on a 4-byte boundary
