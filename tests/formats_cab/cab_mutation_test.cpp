@@ -21,8 +21,10 @@ TEST(CabMutation, DamagedCabinetsEndCleanly) {
   CabFixtureFolder mszip{1, {{"m.txt", std::string(70000, 'm') + "tail"}}};
   CabFixtureFolder quantum{2, {{"q.txt", "q"}}};
   run_on_mutations(cab_branch, build_cab({stored, mszip, quantum}), 20210601, 200);
+}
 
-  if (!fs::is_directory(corpus_dir())) return;
+TEST(CabMutation, DamagedCorpusCabinetsEndCleanly) {
+  BROSK_REQUIRE_CORPUS();
   for (const char* name : {"libarchive/test_read_format_cab_2.cab", "libarchive/test_read_format_cab_lzx_e8.cab",
                            "libmspack/cabextract/test/cabs/mixed.cab"}) {
     SCOPED_TRACE(name);

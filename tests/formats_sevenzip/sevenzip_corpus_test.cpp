@@ -79,11 +79,7 @@ class SevenZipCorpus : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SevenZipCorpus, ExtractsLike7zzOrFailsCleanly) {
   BROSK_REQUIRE_TOOL("7zz");
-  if (!fs::is_directory(corpus_dir())) {
-    if (tools_required()) FAIL() << "no corpus at " << corpus_dir();
-    std::fprintf(stderr, "SKIPPED: no corpus at %s\n", corpus_dir().c_str());
-    GTEST_SKIP();
-  }
+  BROSK_REQUIRE_CORPUS();
   const auto archives = corpus_archives(GetParam());
   ASSERT_GT(archives.size(), 10u);
   int equal = 0, beyond_7zz = 0, refused = 0;
