@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   MemoryReader input(std::span(data, size));
   auto reader = arj::ArjReader::open(input);
   if (!reader) return 0;
+  fuzz::DrainBudget budget;
   for (int entries = 0; entries < 100000; ++entries) {
     auto header = reader->next();
     if (!header || !*header) break;
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!reader->skip()) break;
       continue;
     }
-    if (!fuzz::drain(**entry)) break;
+    if (!budget.drain(**entry)) break;
   }
   return 0;
 }

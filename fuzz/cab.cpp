@@ -18,10 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<bool> wanted(files);
   for (std::size_t i = 0; i < files; i += 2) wanted[i] = true;
   (*reader)->plan(wanted);
+  fuzz::DrainBudget budget;
   for (std::size_t i = 0; i < files; i += 2) {
     auto entry = (*reader)->open_file(i);
     if (!entry) break;
-    if (!fuzz::drain(**entry)) break;
+    if (!budget.drain(**entry)) break;
   }
   return 0;
 }

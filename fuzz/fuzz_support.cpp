@@ -21,6 +21,13 @@ IoResult<std::uint64_t> drain(Reader& reader, std::uint64_t cap) {
   return total;
 }
 
+bool DrainBudget::drain(Reader& reader) {
+  auto n = fuzz::drain(reader, left_);
+  if (!n) return false;
+  left_ -= *n;
+  return left_ > 0;
+}
+
 const std::filesystem::path& fresh_scratch_dir() {
   static const std::filesystem::path dir = [] {
     std::error_code ec;

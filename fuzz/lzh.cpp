@@ -11,11 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace brosk;
   MemoryReader input(std::span(data, size));
   lzh::LzhReader reader(input);
+  fuzz::DrainBudget budget;
   for (int entries = 0; entries < 100000; ++entries) {
     auto header = reader.next();
     if (!header || !*header) break;
     lzh::EntryData* entry = entries % 2 == 0 ? reader.open_data() : nullptr;
-    if (entry != nullptr && !fuzz::drain(*entry)) break;
+    if (entry != nullptr && !budget.drain(*entry)) break;
     if (!reader.skip_rest()) break;
   }
   return 0;

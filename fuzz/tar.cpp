@@ -10,11 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace brosk;
   MemoryReader input(std::span(data, size));
   TarReader reader(input);
+  fuzz::DrainBudget budget;
   for (int entries = 0; entries < 100000; ++entries) {
     auto entry = reader.next();
     if (!entry || !*entry) break;
     // Every other entry is passed over unread, so that both ways through the data are taken.
-    if (entries % 2 == 0 && !fuzz::drain(reader.data())) break;
+    if (entries % 2 == 0 && !budget.drain(reader.data())) break;
   }
   return 0;
 }
