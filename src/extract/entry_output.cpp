@@ -1,6 +1,7 @@
 #include "extract/entry_output.hpp"
 
-#include "core/buffered_writer.hpp"
+#include <algorithm>
+
 #include "extract/extract_guard.hpp"
 #include "extract/safe_path.hpp"
 #include "platform/file_times.hpp"
@@ -13,28 +14,32 @@ namespace {
 
 constexpr int max_create_attempts = 100;
 
-// The copy loop into the output's buffer.
-IoResult<void> copy_loop(BufferedWriter<WriterRef>& out, Reader& source, std::span<std::uint8_t> buffer,
-                         ExtractGuard* guard, const JobProgress& progress) {
+// Reads go straight into the file's block, at most one copy buffer's worth at a time, and the block
+// reaches the file only when it is full or the entry ends: one copy fewer than a copy buffer with a
+// buffered writer behind it, and writes of the whole block.
+IoResult<void> copy_loop(File& file, Reader& source, std::span<std::uint8_t> block, ExtractGuard* guard,
+                         const JobProgress& progress) {
   BROSK_TRY(progress.check_cancel());
+  std::size_t used = 0;
   for (;;) {
-    auto n = source.read(buffer);
+    const std::size_t room = std::min(entry_copy_block, block.size() - used);
+    auto n = source.read(block.subspan(used, room));
     if (!n) return std::unexpected(std::move(n).error());
-    if (*n == 0) return out.flush();
+    if (*n == 0) return used == 0 ? IoResult<void>{} : write_all(file, block.first(used));
     if (guard != nullptr) BROSK_TRY(guard->add_written(*n));
-    BROSK_TRY(write_all(out, buffer.first(*n)));
+    used += *n;
+    if (used == block.size()) {
+      BROSK_TRY(write_all(file, block));
+      used = 0;
+    }
     BROSK_TRY(progress.check_cancel());
   }
 }
 
 // The copy of a file that exists on disk; the caller deletes the file when it fails.
-IoResult<void> copy_into(File& file, Reader& source, std::span<std::uint8_t> buffer, ExtractGuard* guard,
+IoResult<void> copy_into(File& file, Reader& source, std::span<std::uint8_t> block, ExtractGuard* guard,
                          const JobProgress& progress, std::optional<std::uint64_t> modified) {
-  BufferedWriter<WriterRef> out(WriterRef(file), entry_file_buffer);
-  if (auto copied = copy_loop(out, source, buffer, guard, progress); !copied) {
-    out.discard();  // the file is deleted: nothing more goes to the disk
-    return copied;
-  }
+  BROSK_TRY(copy_loop(file, source, block, guard, progress));
   if (modified) (void)set_file_modified_time(file, *modified);
   // A close that reports a deferred write error means the data did not all arrive.
   return file.close();
@@ -55,6 +60,25 @@ std::optional<std::filesystem::path> selected_safe_path(const EntryOutput& outpu
   auto rel = safe_relative_path(name);
   if (!rel || !is_selected(output.request().selection, *rel)) return std::nullopt;
   return rel;
+}
+
+// The output file of the entry at rel, made as resolve_output_file and create_output_file would make it.
+// Nearly always nothing is at the name yet: one exclusive creation then stands for looking the name up
+// twice (it fails where something, a dangling link included, holds the name, and only then is the name
+// settled the long way).
+IoResult<EntryFile> open_output_file(DirCache& cache, const std::filesystem::path& rel) {
+  auto folder = cache.ensure_dir(rel.parent_path());
+  if (!folder) return std::unexpected(std::move(folder).error());
+  std::filesystem::path candidate = std::move(*folder) / rel.filename();
+  if (auto file = File::create_new(candidate); file || file.error().kind() != IoErrorKind::AlreadyExists) {
+    if (!file) return std::unexpected(std::move(file).error());
+    return EntryFile{std::move(candidate), std::move(*file)};
+  }
+  auto path = cache.resolve_output_file(rel);
+  if (!path) return std::unexpected(std::move(path).error());
+  auto file = create_output_file(*path);
+  if (!file) return std::unexpected(std::move(file).error());
+  return EntryFile{std::move(*path), std::move(*file)};
 }
 
 }  // namespace
@@ -79,12 +103,10 @@ IoResult<File> create_output_file(const std::filesystem::path& path) {
 std::expected<std::optional<EntryFile>, ArchiveError> create_entry_output(
     DirCache* cache, const std::optional<std::vector<std::uint8_t>>& zone, const std::filesystem::path& rel) {
   if (cache == nullptr) return std::nullopt;
-  auto path = cache->resolve_output_file(rel);
-  if (!path) return std::unexpected(map_io_error(std::move(path).error()));
-  auto file = create_output_file(*path);
-  if (!file) return std::unexpected(map_io_error(std::move(file).error()));
-  if (zone) write_zone_identifier(*file, *zone);
-  return EntryFile{std::move(*path), std::move(*file)};
+  auto created = open_output_file(*cache, rel);
+  if (!created) return std::unexpected(map_io_error(std::move(created).error()));
+  if (zone) write_zone_identifier(created->file, *zone);
+  return std::move(*created);
 }
 
 EntryOutput::EntryOutput(const ExtractRequest& request, JobProgress& progress)
@@ -94,6 +116,11 @@ EntryOutput::EntryOutput(const ExtractRequest& request, JobProgress& progress)
 
 EntryOutput::EntryOutput(ExtractRun& run)
     : request_(run.request()), progress_(run.progress()), cache_(run.dir_cache()), buffer_(entry_copy_block, 0) {}
+
+std::span<std::uint8_t> EntryOutput::file_block() {
+  if (block_.empty()) block_.resize(entry_file_buffer);
+  return block_;
+}
 
 IoResult<void> create_entry_dir(EntryOutput& output, std::string_view name) {
   const auto rel = selected_safe_path(output, name);
@@ -115,15 +142,14 @@ IoResult<bool> write_entry_file(EntryOutput& output, std::string_view name, std:
     return true;
   }
 
-  auto path = cache->resolve_output_file(*rel);
-  if (!path) return std::unexpected(std::move(path).error());
-  auto file = create_output_file(*path);
-  if (!file) return std::unexpected(std::move(file).error());
-  if (output.request().zone) write_zone_identifier(*file, *output.request().zone);
+  auto created = open_output_file(*cache, *rel);
+  if (!created) return std::unexpected(std::move(created).error());
+  auto& [path, file] = *created;
+  if (output.request().zone) write_zone_identifier(file, *output.request().zone);
 
-  if (auto copied = copy_into(*file, source, output.buffer(), guard, output.progress(), modified); !copied) {
-    *file = File();
-    (void)remove_file(*path);
+  if (auto copied = copy_into(file, source, output.file_block(), guard, output.progress(), modified); !copied) {
+    file = File();
+    (void)remove_file(path);
     return std::unexpected(std::move(copied).error());
   }
   return true;

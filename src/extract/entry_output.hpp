@@ -42,8 +42,9 @@ std::expected<std::optional<EntryFile>, ArchiveError> create_entry_output(
     DirCache* cache, const std::optional<std::vector<std::uint8_t>>& zone, const std::filesystem::path& rel);
 
 // The per-run context of the drivers that write entries one after another on one thread: the request
-// and progress it borrows, a DirCache exactly when the request has a destination, and one zero-filled
-// 256 KiB copy buffer for every entry. Not safe for concurrent use.
+// and progress it borrows, a DirCache exactly when the request has a destination, one zero-filled
+// 256 KiB copy buffer (a test run reads into it) and one 1 MiB file block for every entry. Not safe for
+// concurrent use.
 class EntryOutput {
  public:
   // Its own DirCache; the guard is the one request.guard points to, if any.
@@ -57,6 +58,9 @@ class EntryOutput {
   JobProgress& progress() { return progress_; }
   DirCache* dir_cache() { return cache_; }
   std::span<std::uint8_t> buffer() { return buffer_; }
+  // The 1 MiB block each output file is gathered in before it is written, made on first use and
+  // reused for every file of the run.
+  std::span<std::uint8_t> file_block();
 
  private:
   const ExtractRequest& request_;
@@ -64,6 +68,7 @@ class EntryOutput {
   std::optional<DirCache> own_cache_;
   DirCache* cache_ = nullptr;
   std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint8_t> block_;
 };
 
 // A folder entry: creates the folder for the entry's safe path through the DirCache. Success without

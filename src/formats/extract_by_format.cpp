@@ -24,7 +24,8 @@ FormatResult run_branch(FormatRun& f) {
     case ArchiveKind::Compressed: return extract_single_stream(f);
     case ArchiveKind::Cab: return extract_cab(f.input, run.request(), run.guard(), run.progress());
     case ArchiveKind::Lzh: return extract_lzh(f.input, run.request(), run.guard(), run.progress());
-    case ArchiveKind::Iso: return extract_iso(f.input, run.request(), run.guard(), run.progress());
+    case ArchiveKind::Iso:
+      return extract_iso(f.input, f.archive.positioned(), run.request(), run.guard(), run.progress());
     case ArchiveKind::Arj: return extract_arj(f.input, run.request(), run.progress(), run.guard());
     case ArchiveKind::Klna:
     case ArchiveKind::Zip:

@@ -41,8 +41,9 @@ IoResult<std::uint32_t> directory_length(SeekReader& image, std::uint32_t sector
 
 class IsoWalk {
  public:
-  IsoWalk(SeekReader& input, const ExtractRequest& request, JobProgress& progress, bool joliet)
-      : input_(input), joliet_(joliet), output_(request, progress) {}
+  IsoWalk(SeekReader& input, const PositionedReader* direct, const ExtractRequest& request, JobProgress& progress,
+          bool joliet)
+      : input_(input), direct_(direct), progress_(progress), joliet_(joliet), output_(request, progress) {}
 
   IoResult<void> run(const IsoRoot& root) {
     stack_.push_back({"", root.sector, root.length, 0});
@@ -87,7 +88,7 @@ class IsoWalk {
       } else if (entry.is_dir) {
         stack_.push_back({std::move(path), entry.extents.front().sector, entry.extents.front().length, dir.depth + 1});
       } else {
-        IsoExtentReader data(input(), std::move(entry.extents));
+        IsoExtentReader data(input(), direct_, progress_, std::move(entry.extents));
         auto written = write_entry_file(output_, path, entry.time, data);
         if (!written) return std::unexpected(std::move(written).error());
       }
@@ -103,6 +104,8 @@ class IsoWalk {
   SeekReader& input() { return input_; }
 
   SeekReader& input_;
+  const PositionedReader* direct_;
+  JobProgress& progress_;
   bool joliet_;
   EntryOutput output_;
   std::vector<PendingDir> stack_;
@@ -111,11 +114,11 @@ class IsoWalk {
 
 }  // namespace
 
-std::expected<void, ArchiveError> extract_iso(SeekReader& input, const ExtractRequest& request, ExtractGuard&,
-                                              JobProgress& progress) {
+std::expected<void, ArchiveError> extract_iso(SeekReader& input, const PositionedReader* direct,
+                                              const ExtractRequest& request, ExtractGuard&, JobProgress& progress) {
   auto root = find_iso_root(input);
   if (!root) return std::unexpected(map_io_error(std::move(root).error()));
-  IsoWalk walk(input, request, progress, root->joliet);
+  IsoWalk walk(input, direct, request, progress, root->joliet);
   if (auto done = walk.run(*root); !done) return std::unexpected(map_io_error(std::move(done).error()));
   return {};
 }

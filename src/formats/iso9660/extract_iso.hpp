@@ -20,8 +20,11 @@ namespace brosk {
 // read; a directory reached twice is read once. Errors, through map_io_error: "ISO: …" texts for the
 // image's damage, the image's own I/O errors (an early end as UnexpectedEof, for the driver's
 // truncation text), the output's. Output already written stays. Runs on the calling thread; the guard
-// is the one request.guard points to.
-std::expected<void, ArchiveError> extract_iso(SeekReader& input, const ExtractRequest& request, ExtractGuard& guard,
+// is the one request.guard points to. `direct`, when given, reads the same bytes as `input` at any
+// offset: file data are then read through it (tested for a cancel and counted all the same), without
+// the copy through the archive reader's buffer.
+std::expected<void, ArchiveError> extract_iso(SeekReader& input, const PositionedReader* direct,
+                                              const ExtractRequest& request, ExtractGuard& guard,
                                               JobProgress& progress);
 
 }  // namespace brosk
