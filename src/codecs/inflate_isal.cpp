@@ -11,6 +11,26 @@
 namespace brosk {
 namespace {
 
+// One call of isal_inflate over in and out, each cut to the 1 GiB that its 32-bit counters can carry:
+// how much of each it used, and its return code.
+struct IsalStep {
+  int rc;
+  std::size_t consumed;
+  std::size_t produced;
+};
+
+IsalStep run_isal_step(inflate_state& s, std::span<const std::uint8_t> in, std::span<std::uint8_t> out) {
+  constexpr std::size_t step_limit = 1u << 30;
+  s.next_in = const_cast<std::uint8_t*>(in.data());
+  s.avail_in = static_cast<std::uint32_t>(std::min(in.size(), step_limit));
+  s.next_out = out.data();
+  s.avail_out = static_cast<std::uint32_t>(std::min(out.size(), step_limit));
+  const std::uint32_t in_before = s.avail_in;
+  const std::uint32_t out_before = s.avail_out;
+  const int rc = isal_inflate(&s);
+  return {rc, in_before - s.avail_in, out_before - s.avail_out};
+}
+
 class IsalInflater final : public StepDecoder {
  public:
   IsalInflater() : state_(std::make_unique<inflate_state>()) { start(); }
@@ -22,17 +42,10 @@ class IsalInflater final : public StepDecoder {
 
   IoResult<DecodeStep> decode(std::span<const std::uint8_t> in, std::span<std::uint8_t> out, bool) override {
     if (finished_) return DecodeStep{.finished = true};
-    constexpr std::size_t step_limit = 1u << 30;
     inflate_state& s = *state_;
-    s.next_in = const_cast<std::uint8_t*>(in.data());
-    s.avail_in = static_cast<std::uint32_t>(std::min(in.size(), step_limit));
-    s.next_out = out.data();
-    s.avail_out = static_cast<std::uint32_t>(std::min(out.size(), step_limit));
-    const std::uint32_t in_before = s.avail_in;
-    const std::uint32_t out_before = s.avail_out;
-    int rc = isal_inflate(&s);
-    if (rc < 0) return io_fail(IoErrorKind::InvalidData, "deflate: damaged data");
-    DecodeStep step{.consumed = in_before - s.avail_in, .produced = out_before - s.avail_out};
+    const IsalStep ran = run_isal_step(s, in, out);
+    if (ran.rc < 0) return io_fail(IoErrorKind::InvalidData, "deflate: damaged data");
+    DecodeStep step{.consumed = ran.consumed, .produced = ran.produced};
     if (s.block_state == ISAL_BLOCK_FINISH) {
       finished_ = true;
       step.finished = true;
@@ -117,15 +130,9 @@ class IsalGzipMember final : public StepDecoder {
       in = in.subspan(*taken);
       if (!header_.done()) return step;
     }
-    constexpr std::size_t step_limit = 1u << 30;
     inflate_state& s = *state_;
-    s.next_in = const_cast<std::uint8_t*>(in.data());
-    s.avail_in = static_cast<std::uint32_t>(std::min(in.size(), step_limit));
-    s.next_out = out.data();
-    s.avail_out = static_cast<std::uint32_t>(std::min(out.size(), step_limit));
-    const std::uint32_t in_before = s.avail_in;
-    const std::uint32_t out_before = s.avail_out;
-    switch (isal_inflate(&s)) {
+    const IsalStep ran = run_isal_step(s, in, out);
+    switch (ran.rc) {
       case ISAL_DECOMP_OK:
       case ISAL_END_INPUT:
       case ISAL_OUT_OVERFLOW: break;
@@ -133,8 +140,8 @@ class IsalGzipMember final : public StepDecoder {
       default: return io_fail(IoErrorKind::InvalidData, "gzip: damaged data");
     }
     if (s.block_state == ISAL_BLOCK_FINISH) finished_ = true;
-    step.consumed += in_before - s.avail_in;
-    step.produced = out_before - s.avail_out;
+    step.consumed += ran.consumed;
+    step.produced = ran.produced;
     return step;
   }
 

@@ -106,13 +106,17 @@ IoResult<std::filesystem::path> DirCache::ensure_dir_locked(const std::filesyste
     }
     const std::string name = part.string();
     std::filesystem::path made = folder / name;
-    const auto existing = symlink_metadata(made);
-    if (!existing) {
-      BROSK_TRY(create_new_directory(made));
-    } else if (existing->type != FileType::Directory) {
-      // A file, a link or anything else keeps its name; the folder goes beside it.
-      made = free_name_in(folder, name, true);
-      BROSK_TRY(create_new_directory(made));
+    // Nearly always nothing is there yet: the creation itself tells, and only a name in use is looked at.
+    if (auto created = create_new_directory(made); !created) {
+      if (created.error().kind() != IoErrorKind::AlreadyExists) return std::unexpected(std::move(created).error());
+      const auto existing = symlink_metadata(made);
+      if (!existing) {
+        BROSK_TRY(create_new_directory(made));
+      } else if (existing->type != FileType::Directory) {
+        // A file, a link or anything else keeps its name; the folder goes beside it.
+        made = free_name_in(folder, name, true);
+        BROSK_TRY(create_new_directory(made));
+      }
     }
     folders_.insert_or_assign(prefix, made);
     folder = std::move(made);

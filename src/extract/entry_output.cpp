@@ -14,19 +14,43 @@ namespace {
 
 constexpr int max_create_attempts = 100;
 
+// Blocks the system copies into the file until the source has no more of them, each counted by the
+// guard before it is copied. The size of a block it could not copy, counted but still to be read: 0
+// when all came through.
+IoResult<std::size_t> copy_stored(File& file, StoredSource& source, std::size_t block, ExtractGuard* guard,
+                                  const JobProgress& progress) {
+  for (;;) {
+    const auto size = source.stored_block(block);
+    if (!size || *size == 0) return 0;
+    if (guard != nullptr) BROSK_TRY(guard->add_written(*size));
+    auto copied = source.copy_block(file, *size);
+    if (!copied) return std::unexpected(std::move(copied).error());
+    if (!*copied) return *size;
+    BROSK_TRY(progress.check_cancel());
+  }
+}
+
 // Reads go straight into the file's block, at most one copy buffer's worth at a time, and the block
 // reaches the file only when it is full or the entry ends: one copy fewer than a copy buffer with a
-// buffered writer behind it, and writes of the whole block.
-IoResult<void> copy_loop(File& file, Reader& source, std::span<std::uint8_t> block, ExtractGuard* guard,
-                         const JobProgress& progress) {
+// buffered writer behind it, and writes of the whole block. Stored data are copied by the system first.
+IoResult<void> copy_loop(File& file, Reader& source, StoredSource* stored, std::span<std::uint8_t> block,
+                         ExtractGuard* guard, const JobProgress& progress) {
   BROSK_TRY(progress.check_cancel());
+  std::size_t counted = 0;  // bytes the guard has counted already, ahead of their read
+  if (stored != nullptr) {
+    auto left = copy_stored(file, *stored, block.size(), guard, progress);
+    if (!left) return std::unexpected(std::move(left).error());
+    counted = *left;
+  }
   std::size_t used = 0;
   for (;;) {
     const std::size_t room = std::min(entry_copy_block, block.size() - used);
     auto n = source.read(block.subspan(used, room));
     if (!n) return std::unexpected(std::move(n).error());
     if (*n == 0) return used == 0 ? IoResult<void>{} : write_all(file, block.first(used));
-    if (guard != nullptr) BROSK_TRY(guard->add_written(*n));
+    const std::size_t fresh = *n - std::min(*n, counted);
+    counted -= *n - fresh;
+    if (guard != nullptr && fresh > 0) BROSK_TRY(guard->add_written(fresh));
     used += *n;
     if (used == block.size()) {
       BROSK_TRY(write_all(file, block));
@@ -37,9 +61,9 @@ IoResult<void> copy_loop(File& file, Reader& source, std::span<std::uint8_t> blo
 }
 
 // The copy of a file that exists on disk; the caller deletes the file when it fails.
-IoResult<void> copy_into(File& file, Reader& source, std::span<std::uint8_t> block, ExtractGuard* guard,
-                         const JobProgress& progress, std::optional<std::uint64_t> modified) {
-  BROSK_TRY(copy_loop(file, source, block, guard, progress));
+IoResult<void> copy_into(File& file, Reader& source, StoredSource* stored, std::span<std::uint8_t> block,
+                         ExtractGuard* guard, const JobProgress& progress, std::optional<std::uint64_t> modified) {
+  BROSK_TRY(copy_loop(file, source, stored, block, guard, progress));
   if (modified) (void)set_file_modified_time(file, *modified);
   // A close that reports a deferred write error means the data did not all arrive.
   return file.close();
@@ -129,8 +153,10 @@ IoResult<void> create_entry_dir(EntryOutput& output, std::string_view name) {
   return {};
 }
 
-IoResult<bool> write_entry_file(EntryOutput& output, std::string_view name, std::optional<std::uint64_t> modified,
-                                Reader& source) {
+namespace {
+
+IoResult<bool> write_entry(EntryOutput& output, std::string_view name, std::optional<std::uint64_t> modified,
+                           Reader& source, StoredSource* stored) {
   const auto rel = selected_safe_path(output, name);
   if (!rel) return false;
   output.progress().set_current_name(rel->string());
@@ -147,12 +173,25 @@ IoResult<bool> write_entry_file(EntryOutput& output, std::string_view name, std:
   auto& [path, file] = *created;
   if (output.request().zone) write_zone_identifier(file, *output.request().zone);
 
-  if (auto copied = copy_into(file, source, output.file_block(), guard, output.progress(), modified); !copied) {
+  if (auto copied = copy_into(file, source, stored, output.file_block(), guard, output.progress(), modified);
+      !copied) {
     file = File();
     (void)remove_file(path);
     return std::unexpected(std::move(copied).error());
   }
   return true;
+}
+
+}  // namespace
+
+IoResult<bool> write_entry_file(EntryOutput& output, std::string_view name, std::optional<std::uint64_t> modified,
+                                Reader& source) {
+  return write_entry(output, name, modified, source, nullptr);
+}
+
+IoResult<bool> write_entry_file(EntryOutput& output, std::string_view name, std::optional<std::uint64_t> modified,
+                                StoredSource& source) {
+  return write_entry(output, name, modified, source, &source);
 }
 
 }  // namespace brosk

@@ -71,6 +71,19 @@ class EntryOutput {
   std::vector<std::uint8_t> block_;
 };
 
+// A source whose bytes may lie stored, as they are, in a file the system can copy from (the file data of
+// a disc image): write_entry_file then has the system copy them into the output file block by block.
+class StoredSource : public Reader {
+ public:
+  // The size of the block copy_block would move next, at most max: 0 at the end of the data, nothing
+  // when the next bytes (and all after them) must come through read().
+  virtual std::optional<std::size_t> stored_block(std::size_t max) = 0;
+  // Copies the block just announced into out at its position, tested for a cancel and counted as read()
+  // is, with read()'s errors (UnexpectedEof when the data end inside it). False, with nothing moved, when
+  // the system cannot copy between the two files: those bytes and the rest then come through read().
+  virtual IoResult<bool> copy_block(File& out, std::size_t size) = 0;
+};
+
 // A folder entry: creates the folder for the entry's safe path through the DirCache. Success without
 // doing anything for a name without a safe form, an unselected path and a test run. No time and no Mark
 // of the Web for folders. The I/O error of a failed creation.
@@ -83,5 +96,8 @@ IoResult<void> create_entry_dir(EntryOutput& output, std::string_view name);
 // write error, cancellation, a guard stop) the partial file is deleted before the error is returned.
 IoResult<bool> write_entry_file(EntryOutput& output, std::string_view name, std::optional<std::uint64_t> modified,
                                 Reader& source);
+// The same for stored data: each block is counted by the guard, then copied by the system.
+IoResult<bool> write_entry_file(EntryOutput& output, std::string_view name, std::optional<std::uint64_t> modified,
+                                StoredSource& source);
 
 }  // namespace brosk

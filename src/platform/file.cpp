@@ -98,6 +98,25 @@ IoResult<void> File::write_at(std::uint64_t offset, std::span<const std::uint8_t
   return {};
 }
 
+IoResult<std::size_t> File::copy_from(const File& source, std::uint64_t source_offset, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    loff_t in = static_cast<loff_t>(source_offset + done);
+    loff_t out = static_cast<loff_t>(pos_);
+    const ssize_t n = ::copy_file_range(source.fd_, &in, fd_, &out, count - done, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const bool refused = errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
+      if (refused && done == 0) return io_fail(IoErrorKind::Unsupported, "the system cannot copy between these files");
+      return last_os_fail();
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+    pos_ += static_cast<std::uint64_t>(n);
+  }
+  return done;
+}
+
 IoResult<void> File::sync() {
   if (::fsync(fd_) != 0) return last_os_fail();
   return {};

@@ -40,6 +40,11 @@ class File final : public SeekReader, public Writer, public PositionedReader {
   IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buf) const override;
   // Writes all of data at an absolute offset without moving the stream position.
   IoResult<void> write_at(std::uint64_t offset, std::span<const std::uint8_t> data) const;
+  // Copies up to count bytes of `source` from source_offset on to this file's stream position (which
+  // moves on), within the system: the bytes never pass through memory of ours. Returns the count, fewer
+  // only where the source ends. Unsupported, with nothing copied, when the system cannot copy between
+  // these two files (another file system, another kind of file).
+  IoResult<std::size_t> copy_from(const File& source, std::uint64_t source_offset, std::size_t count);
   // Flushes data to the device.
   IoResult<void> sync();
   // Closes now and reports the error a deferred write may raise; the destructor ignores it.

@@ -235,6 +235,84 @@ TEST_F(EntryOutputTest, GuardStopLeavesNoPartialFileAndCarriesTheStopMessage) {
   EXPECT_EQ(display_archive_error(reported), "Extraction stopped: the disk is running out of space.");
 }
 
+// Stored data in blocks of `block` bytes while at least `block` are left (the rest through read()); the
+// system's copy stands refused from block number `refuse_at` on, and a cancel is asked for during
+// block number `cancel_at`.
+class FakeStored final : public StoredSource {
+ public:
+  FakeStored(std::vector<std::uint8_t> data, JobProgress& progress, std::size_t block)
+      : data_(std::move(data)), progress_(progress), block_(block) {}
+  int refuse_at = -1;
+  int cancel_at = -1;
+  int copies = 0;
+  int reads = 0;
+
+  IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
+    ++reads;
+    BROSK_TRY(progress_.check_cancel());
+    const std::size_t n = std::min(buf.size(), data_.size() - pos_);
+    std::copy_n(data_.begin() + static_cast<std::ptrdiff_t>(pos_), n, buf.begin());
+    pos_ += n;
+    return n;
+  }
+  std::optional<std::size_t> stored_block(std::size_t max) override {
+    if (refused_ || data_.size() - pos_ < block_) return std::nullopt;
+    return std::min(max, block_);
+  }
+  IoResult<bool> copy_block(File& out, std::size_t size) override {
+    BROSK_TRY(progress_.check_cancel());
+    if (copies == refuse_at) {
+      refused_ = true;
+      return false;
+    }
+    if (copies++ == cancel_at) progress_.request_cancel();
+    BROSK_TRY(write_all(out, std::span(data_).subspan(pos_, size)));
+    pos_ += size;
+    return true;
+  }
+
+ private:
+  std::vector<std::uint8_t> data_;
+  JobProgress& progress_;
+  std::size_t block_;
+  std::size_t pos_ = 0;
+  bool refused_ = false;
+};
+
+TEST_F(EntryOutputTest, StoredDataCopiedByTheSystemCountedOnceEvenWhenACopyIsRefused) {
+  const auto data = test::random_bytes(3 * entry_file_buffer + 1000);
+  struct Case {
+    int refuse_at;
+    int copies;  // blocks the system copied
+  };
+  for (const Case c : {Case{-1, 3}, Case{0, 0}, Case{2, 2}}) {
+    ExtractGuard guard(dir.path(), 1 << 30);
+    ExtractRequest request = request_for(dir.path());
+    request.guard = &guard;
+    EntryOutput output(request, progress);
+    FakeStored source(data, progress, entry_file_buffer);
+    source.refuse_at = c.refuse_at;
+    ASSERT_EQ(write_entry_file(output, "stored.bin", std::nullopt, source), true) << c.refuse_at;
+    EXPECT_EQ(test::read_file(dir / "stored.bin"), data) << c.refuse_at;
+    EXPECT_EQ(source.copies, c.copies) << c.refuse_at;
+    EXPECT_GT(source.reads, 0) << c.refuse_at;  // the tail, shorter than a block, was read
+    EXPECT_EQ(guard.written(), data.size()) << c.refuse_at;
+  }
+}
+
+TEST_F(EntryOutputTest, CancelDuringAStoredCopyLeavesNoPartialFile) {
+  ExtractRequest request = request_for(dir.path());
+  EntryOutput output(request, progress);
+  FakeStored source(test::random_bytes(4 * entry_file_buffer), progress, entry_file_buffer);
+  source.cancel_at = 1;
+  auto result = write_entry_file(output, "stored.bin", std::nullopt, source);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(is_cancelled(result.error()));
+  EXPECT_EQ(source.copies, 2);  // stopped right after the block during which the flag went up
+  EXPECT_EQ(source.reads, 0);
+  EXPECT_FALSE(fs::exists(dir / "stored.bin"));
+}
+
 TEST_F(EntryOutputTest, ReadErrorLeavesNoPartialFile) {
   ExtractRequest request = request_for(dir.path());
   EntryOutput output(request, progress);

@@ -63,6 +63,22 @@ TEST(IsoImages, JolietPreferredAndMultiExtentFilesJoined) {
   EXPECT_EQ(got.tree.at("Mixed.txt").mtime, 1577836800);
 }
 
+TEST(IsoImages, LargeExtentsJoinedWithASmallTail) {
+  // Extents large enough for the system to copy, and a small one after them that is read.
+  const std::size_t first = 786 * 2048, second = 300000, tail = 100;
+  IsoBytes a(first), b(second, 'b'), c(tail, 'c');
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(i * 7 + i / 4096);
+  const IsoBytes root = iso_directory(
+      20, 20, {iso_record({"BIG.;1", 40, static_cast<std::uint32_t>(first), 0x80}),
+               iso_record({"BIG.;1", 900, static_cast<std::uint32_t>(second), 0x80}),
+               iso_record({"BIG.;1", 1100, static_cast<std::uint32_t>(tail), 0})});
+  IsoImage image;
+  image.primary(20, 2048).put(20, root).put(40, a).put(900, b).put(1100, c);
+  const auto got = extract_image(image);
+  ASSERT_TRUE(got.result) << failure_text(got.result);
+  EXPECT_EQ(got.tree.at("BIG").data, std::string(a.begin(), a.end()) + std::string(second, 'b') + std::string(tail, 'c'));
+}
+
 TEST(IsoImages, SharedExtentsLoopsAndDepthLimit) {
   // Two records naming one directory, and one pointing back at the root.
   const IsoBytes shared = iso_directory(40, 20, {iso_record(file_record("F.;1", 50, 1))});
@@ -187,6 +203,14 @@ TEST(IsoImages, FailuresAsTheUserSeesThem) {
          return i;
        },
        "ISO: the archive is truncated or damaged"},
+      {"large file extent past the image's end",
+       [] {
+         IsoImage i;
+         i.primary(20, 2048).put(20, iso_directory(20, 20, {iso_record(file_record("BIG.;1", 30, 4u << 20))}));
+         i.put(30, IsoBytes((1u << 20) + 5000, 'b'));
+         return i;
+       },
+       "ISO: the archive is truncated or damaged"},
       {"directory past the image's end",
        [] {
          IsoImage i;
@@ -210,25 +234,32 @@ TEST(IsoImages, ExtendedAttributeSectorsAreNotContent) {
   EXPECT_EQ(got.tree.at("F").data, "data");
 }
 
-// A reader that asks for a cancel once the given number of bytes were read.
-class CancelAfter final : public SeekReader {
+// A reader that asks for a cancel once the given number of bytes were read, through its stream or,
+// when it offers them, through its positioned reads.
+class CancelAfter final : public SeekReader, public PositionedReader {
  public:
-  CancelAfter(File file, JobProgress& progress, std::uint64_t limit)
-      : file_(std::move(file)), progress_(progress), limit_(limit) {}
-  IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
-    auto n = file_.read(buf);
-    if (n && (done_ += *n) >= limit_) progress_.request_cancel();
-    return n;
+  CancelAfter(File file, JobProgress& progress, std::uint64_t limit, bool positioned)
+      : file_(std::move(file)), progress_(progress), limit_(limit), positioned_(positioned) {}
+  IoResult<std::size_t> read(std::span<std::uint8_t> buf) override { return counted(file_.read(buf)); }
+  IoResult<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buf) const override {
+    return counted(file_.read_at(offset, buf));
   }
   IoResult<std::uint64_t> seek(std::uint64_t offset) override { return file_.seek(offset); }
   IoResult<std::uint64_t> length() override { return file_.length(); }
   std::uint64_t position() const override { return file_.position(); }
+  const PositionedReader* positioned() const override { return positioned_ ? this : nullptr; }
 
  private:
+  IoResult<std::size_t> counted(IoResult<std::size_t> n) const {
+    if (n && (done_ += *n) >= limit_) progress_.request_cancel();
+    return n;
+  }
+
   File file_;
   JobProgress& progress_;
   std::uint64_t limit_;
-  std::uint64_t done_ = 0;
+  bool positioned_;
+  mutable std::uint64_t done_ = 0;
 };
 
 TEST(IsoImages, CancelDuringALargeFileLeavesNoPart) {
@@ -237,17 +268,22 @@ TEST(IsoImages, CancelDuringALargeFileLeavesNoPart) {
   image.primary(20, 2048).put(20, iso_directory(20, 20, {iso_record(file_record("LARGE.;1", 30, 8u << 20))}));
   image.put(30, IsoBytes(8u << 20, 'L'));
   image.write(work / "image.iso");
-  auto file = File::open_read(work / "image.iso");
-  ASSERT_TRUE(file);
-  JobProgress progress;
-  ExtractRequest request;
-  request.destination = work / "out";
-  auto reader = std::make_unique<CancelAfter>(std::move(*file), progress, 1u << 20);
-  const auto result = extract_by_format(ArchiveKind::Iso, StreamKind::None, std::move(reader),
-                                        fs::file_size(work / "image.iso"), "image.iso", request, std::nullopt, progress);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().kind(), ArchiveError::Kind::Cancelled);
-  EXPECT_TRUE(read_tree(work / "out").empty());
+  // File data read through the image's stream, and at their offsets past its buffer.
+  for (const bool positioned : {false, true}) {
+    auto file = File::open_read(work / "image.iso");
+    ASSERT_TRUE(file);
+    JobProgress progress;
+    ExtractRequest request;
+    request.destination = work / "out";
+    auto reader = std::make_unique<CancelAfter>(std::move(*file), progress, 1u << 20, positioned);
+    const auto result = extract_by_format(ArchiveKind::Iso, StreamKind::None, std::move(reader),
+                                          fs::file_size(work / "image.iso"), "image.iso", request, std::nullopt,
+                                          progress);
+    ASSERT_FALSE(result) << positioned;
+    EXPECT_EQ(result.error().kind(), ArchiveError::Kind::Cancelled) << positioned;
+    EXPECT_LT(progress.bytes_done(), 4u << 20) << positioned;  // stopped soon after the cancel
+    EXPECT_TRUE(read_tree(work / "out").empty()) << positioned;
+  }
 }
 
 }  // namespace

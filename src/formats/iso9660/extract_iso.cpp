@@ -43,7 +43,12 @@ class IsoWalk {
  public:
   IsoWalk(SeekReader& input, const PositionedReader* direct, const ExtractRequest& request, JobProgress& progress,
           bool joliet)
-      : input_(input), direct_(direct), progress_(progress), joliet_(joliet), output_(request, progress) {}
+      : input_(input), progress_(progress), joliet_(joliet), output_(request, progress) {
+    direct_.reads = direct;
+    // Positioned reads straight from the image file: the system can copy its stored data itself.
+    direct_.stored = dynamic_cast<const File*>(direct);
+    direct_.refused = &copy_refused_;
+  }
 
   IoResult<void> run(const IsoRoot& root) {
     stack_.push_back({"", root.sector, root.length, 0});
@@ -104,7 +109,8 @@ class IsoWalk {
   SeekReader& input() { return input_; }
 
   SeekReader& input_;
-  const PositionedReader* direct_;
+  IsoExtentReader::Direct direct_;
+  bool copy_refused_ = false;
   JobProgress& progress_;
   bool joliet_;
   EntryOutput output_;

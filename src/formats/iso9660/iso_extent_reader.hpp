@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/io.hpp"
+#include "extract/entry_output.hpp"
 #include "formats/iso9660/iso_format.hpp"
+#include "platform/file.hpp"
 #include "progress/job_progress.hpp"
 
 namespace brosk {
@@ -16,20 +18,37 @@ namespace brosk {
 // extent begins with a seek to its first sector; empty extents are passed over. The image's errors pass
 // unchanged; an image that ends while an extent still owes data fails with UnexpectedEof. Not safe for
 // concurrent use, and nothing else may move the image while it reads.
-class IsoExtentReader final : public Reader {
+class IsoExtentReader final : public StoredSource {
  public:
   IsoExtentReader(SeekReader& image, std::vector<IsoExtent> extents) : image_(image), extents_(std::move(extents)) {}
   // With the image's positioned reads (`direct`, the same bytes as `image`): the data are read from
   // there straight into the caller's buffer, past the image's own read buffer, with the cancel test and
-  // the progress count done here as the counting reader would do them.
-  IsoExtentReader(SeekReader& image, const PositionedReader* direct, JobProgress& progress,
-                  std::vector<IsoExtent> extents)
+  // the progress count done here as the counting reader would do them. When those reads come from the
+  // image file itself (`stored`), large extents are offered as stored blocks for the system to copy,
+  // until a copy is refused: `refused` is then set for the rest of the run.
+  struct Direct {
+    const PositionedReader* reads = nullptr;
+    const File* stored = nullptr;
+    bool* refused = nullptr;
+  };
+  IsoExtentReader(SeekReader& image, Direct direct, JobProgress& progress, std::vector<IsoExtent> extents)
       : image_(image), direct_(direct), progress_(&progress), extents_(std::move(extents)) {}
+
   IoResult<std::size_t> read(std::span<std::uint8_t> buf) override;
+  // Blocks of at most max from an extent with at least `stored_minimum` bytes left; the tail of an
+  // extent, and small files, come through read().
+  std::optional<std::size_t> stored_block(std::size_t max) override;
+  IoResult<bool> copy_block(File& out, std::size_t size) override;
+
+  static constexpr std::uint64_t stored_minimum = 256 * 1024;
 
  private:
+  // Moves to the next extent with data when the current one is used up; false at the end.
+  IoResult<bool> next_extent();
+  IoResult<std::size_t> counted(std::size_t n);
+
   SeekReader& image_;
-  const PositionedReader* direct_ = nullptr;
+  Direct direct_;
   JobProgress* progress_ = nullptr;
   std::vector<IsoExtent> extents_;
   std::size_t next_ = 0;         // the extent to seek to when the current one is used up
