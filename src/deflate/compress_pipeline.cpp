@@ -5,7 +5,9 @@
 namespace brosk {
 
 // Each change wakes only the threads that wait for it: with thousands of small files a wake of every
-// thread on every change would cost more than the work.
+// thread on every change would cost more than the work. The reader is the one thread every chunk passes
+// through, so it wakes a compression thread only when the queue was empty; a thread that takes a job and
+// leaves more behind wakes the next one. The writer is woken only for the chunk whose turn it is.
 
 CompressPipeline::CompressPipeline(unsigned compression_threads, int level)
     : in_flight_bound_(std::max<std::uint64_t>(4 * std::uint64_t{compression_threads}, 8)), level_(level) {}
@@ -15,18 +17,20 @@ bool CompressPipeline::submit(ChunkJob job) {
   reader_wake_.wait(lock, [&] { return abort_ || submitted_ - written_ < in_flight_bound_; });
   if (abort_) return false;
   job.number = submitted_++;
+  const bool was_empty = jobs_.empty();
   jobs_.push_back(std::move(job));
   lock.unlock();
-  worker_wake_.notify_one();
+  if (was_empty) worker_wake_.notify_one();
   return true;
 }
 
 void CompressPipeline::submit_error(ArchiveError error) {
   std::unique_lock lock(mutex_);
   if (abort_) return;
+  const bool its_turn = submitted_ == written_;
   results_.insert_or_assign(submitted_++, ChunkOutcome(std::unexpect, std::move(error)));
   lock.unlock();
-  writer_wake_.notify_one();
+  if (its_turn) writer_wake_.notify_one();
 }
 
 void CompressPipeline::finish_reading() {
@@ -48,21 +52,42 @@ bool CompressPipeline::aborted() const {
   return abort_;
 }
 
-std::optional<ChunkJob> CompressPipeline::next_job() {
+std::vector<ChunkJob> CompressPipeline::next_jobs() {
+  std::vector<ChunkJob> batch;
   std::unique_lock lock(mutex_);
   worker_wake_.wait(lock, [&] { return abort_ || !jobs_.empty() || reader_done_; });
-  if (abort_ || jobs_.empty()) return std::nullopt;
-  ChunkJob job = std::move(jobs_.front());
-  jobs_.pop_front();
-  return job;
+  if (abort_ || jobs_.empty()) return batch;
+  std::size_t bytes = 0;
+  do {
+    bytes += jobs_.front().data.size();
+    batch.push_back(std::move(jobs_.front()));
+    jobs_.pop_front();
+  } while (!jobs_.empty() && batch.size() < batch_jobs && bytes + jobs_.front().data.size() <= batch_bytes);
+  const bool more = !jobs_.empty();
+  lock.unlock();
+  if (more) worker_wake_.notify_one();
+  return batch;
+}
+
+void CompressPipeline::file_results(std::vector<std::pair<std::uint64_t, ChunkOutcome>> outcomes) {
+  std::unique_lock lock(mutex_);
+  if (abort_) return;
+  bool its_turn = false;
+  for (auto& [number, outcome] : outcomes) {
+    its_turn = its_turn || number == written_;
+    results_.insert_or_assign(number, std::move(outcome));
+  }
+  lock.unlock();
+  if (its_turn) writer_wake_.notify_one();
 }
 
 void CompressPipeline::file_result(std::uint64_t number, ChunkOutcome outcome) {
   std::unique_lock lock(mutex_);
   if (abort_) return;  // nobody will take it
+  const bool its_turn = number == written_;
   results_.insert_or_assign(number, std::move(outcome));
   lock.unlock();
-  writer_wake_.notify_one();
+  if (its_turn) writer_wake_.notify_one();
 }
 
 void CompressPipeline::set_error(ArchiveError error) {

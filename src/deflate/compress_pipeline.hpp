@@ -17,7 +17,9 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "deflate/chunk_buffer.hpp"
 #include "deflate/deflate_compressor.hpp"
@@ -78,11 +80,18 @@ class CompressPipeline {
   void finish_reading();
   bool aborted() const;
 
-  // Compression thread: the next queued job, waiting for one; nothing once abort is set, or once the
-  // reader is done and the queue is empty.
-  std::optional<ChunkJob> next_job();
+  // Compression thread: the next queued jobs, waiting for one: the first, and with it the small ones
+  // queued right behind it (at most batch_jobs, batch_bytes of data together), so that a thread woken
+  // for a tree of small files does not pay a wake and two locks per file. Empty once abort is set, or
+  // once the reader is done and the queue is empty.
+  std::vector<ChunkJob> next_jobs();
   // Compression thread: files the outcome of chunk `number` (a value already there is replaced).
   void file_result(std::uint64_t number, ChunkOutcome outcome);
+  // The same for several chunks under one lock.
+  void file_results(std::vector<std::pair<std::uint64_t, ChunkOutcome>> outcomes);
+
+  static constexpr std::size_t batch_jobs = 16;
+  static constexpr std::size_t batch_bytes = 256 * 1024;
 
   // Any thread: puts an error into the error slot, which the writer takes before any chunk. The first
   // error stays; later ones are dropped.

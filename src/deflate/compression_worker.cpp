@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "core/thread_edge.hpp"
 #include "deflate/compress_pipeline.hpp"
@@ -44,12 +46,16 @@ void compression_worker(CompressPipeline& pipeline, unsigned index) {
         lower_current_thread_priority();
         // One compressor per thread, reset for every chunk.
         std::optional<DeflateCompressor> compressor;
-        while (auto job = pipeline.next_job()) {
-          const std::uint64_t number = job->number;
-          ChunkOutcome outcome = run_at_thread_edge([&] { return process_job(*job, compressor, pipeline.level()); },
-                                                    [] { return ChunkOutcome(std::unexpect, worker_fault()); });
-          job.reset();  // the input and dictionary buffers go before the result is filed
-          pipeline.file_result(number, std::move(outcome));
+        std::vector<std::pair<std::uint64_t, ChunkOutcome>> outcomes;
+        for (std::vector<ChunkJob> batch; !(batch = pipeline.next_jobs()).empty();) {
+          outcomes.clear();
+          for (ChunkJob& job : batch) {
+            ChunkOutcome outcome = run_at_thread_edge([&] { return process_job(job, compressor, pipeline.level()); },
+                                                      [] { return ChunkOutcome(std::unexpect, worker_fault()); });
+            outcomes.emplace_back(job.number, std::move(outcome));
+            job = ChunkJob{};  // the input and dictionary buffers go before the result is filed
+          }
+          pipeline.file_results(std::move(outcomes));
         }
       },
       // Without this the writer would wait for a result that never comes.

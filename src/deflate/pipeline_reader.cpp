@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <optional>
 
 #include "core/thread_edge.hpp"
@@ -12,10 +13,19 @@ namespace brosk {
 
 namespace {
 
-// Fills the chunk from the file until it is full or the file ends, testing the cancel flag before every
-// read and counting every byte read.
+// A chunk's first buffer: room for what the listing says is left plus one byte, so that a small file
+// takes a small buffer and its end is still seen by a read that returns nothing.
+ChunkBuffer chunk_for(std::uint64_t recorded_size, std::uint64_t offset) {
+  const std::uint64_t left = recorded_size > offset ? recorded_size - offset : 0;
+  return ChunkBuffer(static_cast<std::size_t>(std::min<std::uint64_t>(chunk_size, left + 1)));
+}
+
+// Fills the chunk from the file until it holds chunk_size bytes or the file ends, testing the cancel flag
+// before every read and counting every byte read. A file that grew past its listed size widens the
+// buffer to a whole chunk.
 IoResult<void> fill_chunk(File& file, ChunkBuffer& chunk, JobProgress& progress) {
-  while (chunk.size() < chunk.capacity()) {
+  while (chunk.size() < chunk_size) {
+    if (chunk.size() == chunk.capacity()) chunk.grow(chunk_size - chunk.capacity());
     BROSK_TRY(progress.check_cancel());
     auto got = file.read(chunk.free_space());
     if (!got) {
@@ -54,8 +64,8 @@ IoResult<bool> submit_file(CompressPipeline& pipeline, const InputEntry& input, 
     }
   }
   ChunkBuffer tail;
-  for (;;) {
-    ChunkBuffer data(chunk_size);
+  for (std::uint64_t offset = 0;; offset += chunk_size) {
+    ChunkBuffer data = chunk_for(input.size, offset);
     BROSK_TRY(fill_chunk(*file, data, progress));
     const bool last = data.size() < chunk_size;
     ChunkBuffer next_tail;

@@ -123,6 +123,98 @@ TEST(CompressPipeline, FilesBecomeOrderedChunksThatJoinIntoTheirData) {
   }
 }
 
+TEST(CompressPipeline, AFileThatGrewOrShrankSinceTheListingIsReadAsItIsNow) {
+  test::TempDir dir;
+  struct Case {
+    const char* name;
+    std::size_t actual;
+    std::uint64_t recorded;
+    std::size_t chunks;
+  };
+  const Case cases[] = {
+      {"grew.txt", 2 * MiB + 7, 10, 3},            // the small first buffer widens to whole chunks
+      {"grew-exact.txt", MiB, MiB - 1, 2},         // a full chunk, then the empty last one
+      {"shrank.txt", 10, 900 * 1024, 1},
+      {"shrank-big.txt", MiB + 3, 3 * MiB, 2},
+  };
+  std::vector<InputEntry> inputs;
+  std::vector<std::vector<std::uint8_t>> data;
+  for (const Case& c : cases) {
+    data.push_back(test::compressible_bytes(c.actual, c.actual));
+    test::write_file(dir / c.name, data.back());
+    inputs.push_back(InputEntry{dir / c.name, c.name, c.recorded, std::nullopt, false});
+  }
+  JobProgress progress;
+  const Taken taken = run_pipeline(inputs, 3, progress);
+  ASSERT_FALSE(taken.error) << display_archive_error(*taken.error);
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Joined j = join(taken, k);
+    EXPECT_EQ(j.chunks, cases[k].chunks) << cases[k].name;
+    EXPECT_EQ(j.uncompressed, data[k].size()) << cases[k].name;
+    EXPECT_EQ(test::inflate_raw(j.data), data[k]) << cases[k].name;
+  }
+}
+
+TEST(CompressPipeline, ManySmallFilesKeepTheirOrderThroughSharedWorkers) {
+  test::TempDir dir;
+  std::vector<InputEntry> inputs;
+  std::vector<std::vector<std::uint8_t>> data;
+  for (int i = 0; i < 300; ++i) {
+    // Mostly small files, a few larger ones that end a batch.
+    const std::size_t size = i % 50 == 25 ? 300 * 1024 : static_cast<std::size_t>(i * 37 % 3000);
+    data.push_back(test::compressible_bytes(size, i + 1));
+    const std::string name = "f" + std::to_string(i) + ".txt";
+    test::write_file(dir / name, data.back());
+    inputs.push_back(file_input(dir / name, name));
+  }
+  for (unsigned workers : {1u, 4u}) {
+    JobProgress progress;
+    const Taken taken = run_pipeline(inputs, workers, progress);
+    ASSERT_FALSE(taken.error) << display_archive_error(*taken.error);
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      const Joined j = join(taken, k);
+      EXPECT_EQ(j.crc, CrcState::of(data[k])) << k;
+      if (j.deflate) {
+        EXPECT_EQ(test::inflate_raw(j.data), data[k]) << k;
+      } else {
+        EXPECT_EQ(j.data, data[k]) << k;
+      }
+    }
+  }
+}
+
+TEST(CompressPipeline, AWorkerTakesTheSmallJobsQueuedBehindItsFirst) {
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> sizes;
+    std::vector<std::size_t> batches;
+  };
+  const std::size_t k = 1024;
+  const Case cases[] = {
+      {"up to the count", std::vector<std::size_t>(20, k), {16, 4}},
+      {"up to the bytes", {100 * k, 100 * k, 100 * k}, {2, 1}},
+      {"a whole chunk alone", {MiB, k, k}, {1, 2}},
+      {"a whole chunk ends the batch", {k, MiB, k}, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    CompressPipeline pipeline(8);
+    for (std::size_t size : c.sizes) {
+      ChunkJob job;
+      job.data = ChunkBuffer(size);
+      job.data.set_size(size);
+      ASSERT_TRUE(pipeline.submit(std::move(job)));
+    }
+    pipeline.finish_reading();
+    std::vector<std::size_t> batches;
+    std::uint64_t expected_number = 0;
+    for (std::vector<ChunkJob> batch; !(batch = pipeline.next_jobs()).empty();) {
+      batches.push_back(batch.size());
+      for (const ChunkJob& job : batch) EXPECT_EQ(job.number, expected_number++) << c.what;
+    }
+    EXPECT_EQ(batches, c.batches) << c.what;
+  }
+}
+
 TEST(CompressPipeline, FoldersOnlyGiveNoChunks) {
   test::TempDir dir;
   std::vector<InputEntry> inputs{{dir.path(), "a", 0, std::nullopt, true}, {dir.path(), "a/b", 0, std::nullopt, true}};
@@ -217,15 +309,15 @@ TEST(CompressPipeline, AbortWakesAReaderWaitingForRoomAndWorkersWaitingForJobs) 
   bool accepted = true;
   std::thread reader([&] { accepted = pipeline.submit(ChunkJob{}); });
   CompressPipeline idle(1);
-  std::optional<ChunkJob> got = ChunkJob{};
-  std::thread worker([&] { got = idle.next_job(); });
+  std::vector<ChunkJob> got(1);
+  std::thread worker([&] { got = idle.next_jobs(); });
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   pipeline.abort();
   idle.abort();
   reader.join();
   worker.join();
   EXPECT_FALSE(accepted);
-  EXPECT_FALSE(got);
+  EXPECT_TRUE(got.empty());
   EXPECT_TRUE(pipeline.aborted());
 }
 
