@@ -1,5 +1,5 @@
-// Reproducible data the archive benchmarks generate: log-like text, a tree of many small files and a
-// few large text files.
+// Reproducible data the archive benchmarks generate: log-like text, a tree of many small files, a few
+// large text files, and text mixed with incompressible files.
 #pragma once
 
 #include <cstdint>
@@ -96,6 +96,15 @@ inline void make_log_tree(const std::filesystem::path& src, int count) {
 inline void make_text_files(const std::filesystem::path& src) {
   std::filesystem::create_directories(src);
   for (int i = 0; i < 8; ++i) write_text_file(src / fmt::format("part-{}.log", i), 64u << 20, 100 + i);
+}
+
+// Text mixed with incompressible files: 4 logs of 48 MiB, 2 random files of 64 MiB without a telling
+// extension (the samples decide) and 64 random "photos" of 2 MiB stored by their extension.
+inline void make_mixed_files(const std::filesystem::path& src) {
+  std::filesystem::create_directories(src / "photos");
+  for (int i = 0; i < 4; ++i) write_text_file(src / fmt::format("log-{}.txt", i), 48u << 20, 200 + i);
+  for (int i = 0; i < 2; ++i) write_random_file(src / fmt::format("blob-{}.bin", i), 64u << 20, 300 + i);
+  for (int i = 0; i < 64; ++i) write_random_file(src / "photos" / fmt::format("img-{:02}.jpg", i), 2u << 20, 400 + i);
 }
 
 }  // namespace brosk::bench

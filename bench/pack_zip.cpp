@@ -32,15 +32,6 @@ using brosk::bench::Measure;
 using brosk::bench::run_quiet;
 using brosk::bench::run_timed;
 
-void make_mixed(const fs::path& src) {
-  fs::create_directories(src / "photos");
-  for (int i = 0; i < 4; ++i) brosk::bench::write_text_file(src / fmt::format("log-{}.txt", i), 48u << 20, 200 + i);
-  // Incompressible without a telling extension: the samples decide.
-  for (int i = 0; i < 2; ++i) brosk::bench::write_random_file(src / fmt::format("blob-{}.bin", i), 64u << 20, 300 + i);
-  for (int i = 0; i < 64; ++i)
-    brosk::bench::write_random_file(src / "photos" / fmt::format("img-{:02}.jpg", i), 2u << 20, 400 + i);
-}
-
 struct Workload {
   std::string key;
   std::string title;
@@ -77,7 +68,7 @@ int main(int argc, char** argv) {
   const std::vector<Workload> workloads = {
       {"a", "(a) 8 text files of 64 MiB", brosk::bench::make_text_files},
       {"b", "(b) 20,000 small files", brosk::bench::make_small_files},
-      {"c", "(c) text, random, JPEG", make_mixed},
+      {"c", "(c) text, random, JPEG", brosk::bench::make_mixed_files},
   };
   struct Tool {
     std::string name;
