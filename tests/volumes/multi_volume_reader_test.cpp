@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -167,6 +169,119 @@ TEST(MultiVolumeReader, PositionedReadsCrossVolumesFromManyThreads) {
   }
   for (const auto& f : failures) EXPECT_EQ(f, "");
   EXPECT_EQ(reader->position(), 5u);
+}
+
+long open_descriptors() {
+  return static_cast<long>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// A set of far more volumes than the process may hold open at once reads back whole, in order and at
+// random, with only a few of them open at any time.
+TEST(MultiVolumeReader, ASetOfThousandsOfVolumesReadsUnderALowDescriptorLimit) {
+  test::TempDir dir;
+  std::vector<Bytes> parts;
+  Bytes joined;
+  std::vector<std::uint64_t> edges;
+  for (std::uint32_t i = 0; i < 1500; ++i) {
+    parts.push_back(test::random_bytes(i % 7 == 3 ? 0 : 1 + i % 50, i));
+    joined.insert(joined.end(), parts.back().begin(), parts.back().end());
+    edges.push_back(joined.size());
+  }
+  const auto paths = write_volumes(dir, parts);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  rlimit low = old;
+  low.rlim_cur = 256;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  const long before = open_descriptors();
+  {
+    auto reader = open_archive_reader(dir / "x.bin", paths);
+    ASSERT_TRUE(reader) << reader.error().message();
+    EXPECT_LE(open_descriptors(), before + static_cast<long>(MultiVolumeReader::kOpenVolumes));
+    EXPECT_EQ(read_all(**reader), joined);
+    // Backwards across the volume edges: every read needs a volume closed a moment ago.
+    for (std::size_t e = edges.size() - 1; e-- > 0;) {
+      const std::uint64_t at = edges[e] == 0 ? 0 : edges[e] - 1;
+      ASSERT_TRUE((*reader)->seek(at));
+      Bytes two(2);
+      auto n = read_full(**reader, two);
+      ASSERT_TRUE(n) << n.error().message();
+      const std::size_t want = std::min<std::size_t>(2, joined.size() - at);
+      ASSERT_EQ(*n, want);
+      ASSERT_TRUE(std::equal(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(want),
+                             joined.begin() + static_cast<std::ptrdiff_t>(at)));
+    }
+    EXPECT_LE(open_descriptors(), before + static_cast<long>(MultiVolumeReader::kOpenVolumes));
+  }
+  EXPECT_EQ(open_descriptors(), before);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+}
+
+// Positioned reads from many threads over many more volumes than stay open: each read spans several
+// volumes, so volumes are closed and opened again while other threads read from them, and every read
+// still returns the joined bytes. The stream, read at the same time, keeps its own position.
+TEST(MultiVolumeReader, PositionedReadsFromManyThreadsOverMoreVolumesThanStayOpen) {
+  test::TempDir dir;
+  std::vector<Bytes> parts;
+  Bytes joined;
+  for (std::uint32_t i = 0; i < 120; ++i) {
+    parts.push_back(test::random_bytes(i % 11 == 5 ? 0 : 1 + (i * 37) % 3000, 100 + i));
+    joined.insert(joined.end(), parts.back().begin(), parts.back().end());
+  }
+  const auto paths = write_volumes(dir, parts);
+  const long before = open_descriptors();
+  auto reader = MultiVolumeReader::open(paths);
+  ASSERT_TRUE(reader);
+  const PositionedReader* positioned = reader->positioned();
+  ASSERT_NE(positioned, nullptr);
+  constexpr unsigned kThreads = 8;
+  std::vector<std::string> failures(kThreads + 1);
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        std::mt19937_64 rng(t);
+        for (int round = 0; round < 400; ++round) {
+          const std::uint64_t at = rng() % (joined.size() + 10);
+          Bytes got(1 + rng() % 12'000);
+          auto n = positioned->read_at(at, got);
+          const std::size_t want = at >= joined.size() ? 0 : std::min<std::size_t>(got.size(), joined.size() - at);
+          if (!n || *n != want ||
+              !std::equal(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(want),
+                          joined.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(at, joined.size())))) {
+            failures[t] = "at " + std::to_string(at) + (n ? "" : ": " + n.error().message());
+            return;
+          }
+        }
+      });
+    }
+    // The stream on this thread meanwhile, front to back.
+    ASSERT_TRUE(reader->seek(0));
+    if (read_all(*reader) != joined) failures[kThreads] = "the stream read differs";
+  }
+  for (const auto& f : failures) EXPECT_EQ(f, "");
+  EXPECT_LE(open_descriptors(), before + static_cast<long>(MultiVolumeReader::kOpenVolumes));
+}
+
+TEST(MultiVolumeReader, AClosedVolumeThatVanishedFailsTheReadWithItsError) {
+  test::TempDir dir;
+  std::vector<Bytes> parts(MultiVolumeReader::kOpenVolumes + 2, Bytes{1, 2, 3});
+  const auto paths = write_volumes(dir, parts);
+  auto reader = MultiVolumeReader::open(paths);
+  ASSERT_TRUE(reader);
+  fs::remove(paths.back());  // beyond the volumes kept open
+  ASSERT_TRUE(reader->seek(3 * (parts.size() - 1)));
+  Bytes buf(10);
+  auto n = reader->read(buf);
+  ASSERT_FALSE(n);
+  EXPECT_EQ(n.error().kind(), IoErrorKind::NotFound);
+  EXPECT_EQ(reader->position(), 3 * (parts.size() - 1));
+  auto at = reader->read_at(3 * (parts.size() - 2), buf);
+  ASSERT_FALSE(at);
+  EXPECT_EQ(at.error().kind(), IoErrorKind::NotFound);
+  ASSERT_TRUE(reader->seek(0));
+  EXPECT_EQ(*reader->read(buf), 3u);  // the others still read
 }
 
 TEST(OpenArchiveReader, AVolumeThatCannotBeOpenedFailsTheWholeSet) {
