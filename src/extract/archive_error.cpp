@@ -1,5 +1,7 @@
 #include "extract/archive_error.hpp"
 
+#include <cerrno>
+
 #include "locales/localized.hpp"
 #include "progress/cancelled.hpp"
 
@@ -28,6 +30,11 @@ ArchiveError ArchiveError::message(std::string text) { return ArchiveError(Kind:
 const std::string& ArchiveError::text() const {
   const std::string* text = std::get_if<std::string>(&value_);
   return text != nullptr ? *text : empty_text;
+}
+
+ArchiveError map_entry_io_error(IoError error, std::string_view entry_name) {
+  if (error.os_code() == ENAMETOOLONG) return ArchiveError::message(io_error_text(error) + ": " + std::string(entry_name));
+  return map_io_error(std::move(error));
 }
 
 ArchiveError map_io_error(IoError error) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -47,6 +48,11 @@ using ArchiveResult = std::expected<void, ArchiveError>;
 
 // Cancelled when the error carries the Cancelled payload (recognised by type), else Io holding it.
 ArchiveError map_io_error(IoError error);
+
+// map_io_error for an error met while an entry's file or folder was made: a name the file system
+// cannot hold (a component or a path too long) also names the entry, "I/O error: <text>: <name>", since
+// the system's text alone does not say which of thousands of entries it was.
+ArchiveError map_entry_io_error(IoError error, std::string_view entry_name);
 
 // The text the user sees, in the interface language: a label, ": " and the held error's own text, or a
 // fixed sentence, or a Message unchanged. Never fails; safe for concurrent use.

@@ -1,5 +1,7 @@
 #include "extract/entry_loop.hpp"
 
+#include <cerrno>
+
 #include "core/utf8.hpp"
 #include "extract/dos_time.hpp"
 #include "extract/oem_text.hpp"
@@ -39,7 +41,8 @@ ArchiveResult run_entry_loop(EntryOutput& output, EntryReader& reader, const Ent
     const std::string name = entry_name_text(entry.raw_name, entry.coding);
 
     if (entry.kind == EntryKind::Folder) {
-      if (auto made = create_entry_dir(output, name); !made) return std::unexpected(map_io_error(std::move(made).error()));
+      if (auto made = create_entry_dir(output, name); !made)
+        return std::unexpected(map_entry_io_error(std::move(made).error(), name));
       continue;
     }
     if (entry.kind != EntryKind::File) continue;
@@ -51,8 +54,10 @@ ArchiveResult run_entry_loop(EntryOutput& output, EntryReader& reader, const Ent
     if (!data) return std::unexpected(std::move(data).error());
     auto written = write_entry_file(output, name, modified_time(entry.modified, dos_times), **data);
     if (!written) {
-      if (rules.data_error) return std::unexpected(rules.data_error(entry, std::move(written).error()));
-      return std::unexpected(map_io_error(std::move(written).error()));
+      // A name too long fails when the file is made, before any data: it is not the data's error.
+      if (written.error().os_code() == ENAMETOOLONG || !rules.data_error)
+        return std::unexpected(map_entry_io_error(std::move(written).error(), name));
+      return std::unexpected(rules.data_error(entry, std::move(written).error()));
     }
   }
 }

@@ -16,7 +16,7 @@ std::expected<OutputSlot, ArchiveError> OutputPlacement::place(const std::filesy
   }
   auto folder = safe.has_parent_path() ? cache_->ensure_dir(safe.parent_path())
                                        : IoResult<std::filesystem::path>(cache_->root());
-  if (!folder) return std::unexpected(map_io_error(std::move(folder).error()));
+  if (!folder) return std::unexpected(map_entry_io_error(std::move(folder).error(), safe.string()));
   std::filesystem::path candidate = *folder / safe.filename();
   std::string key = unicode_lower(candidate.string());
   if (!seen_.contains(key)) {
@@ -27,10 +27,11 @@ std::expected<OutputSlot, ArchiveError> OutputPlacement::place(const std::filesy
       slot.created = std::move(*file);
       return slot;
     }
-    if (file.error().kind() != IoErrorKind::AlreadyExists) return std::unexpected(map_io_error(std::move(file).error()));
+    if (file.error().kind() != IoErrorKind::AlreadyExists)
+      return std::unexpected(map_entry_io_error(std::move(file).error(), safe.string()));
   }
   auto resolved = cache_->resolve_output_file(safe);
-  if (!resolved) return std::unexpected(map_io_error(std::move(resolved).error()));
+  if (!resolved) return std::unexpected(map_entry_io_error(std::move(resolved).error(), safe.string()));
   clashes = !seen_.insert(unicode_lower(resolved->string())).second;
   slot.path = std::move(*resolved);
   return slot;

@@ -74,7 +74,7 @@ class ZipExtraction {
     if (folder) {
       if (run_.dir_cache() == nullptr) return {};
       if (auto made = run_.dir_cache()->ensure_dir(*safe); !made)
-        return std::unexpected(map_io_error(std::move(made).error()));
+        return std::unexpected(map_entry_io_error(std::move(made).error(), safe->string()));
       return {};
     }
 
@@ -94,7 +94,7 @@ class ZipExtraction {
     } else if (plain_small) {
       return hand_over_bytes(i, e, shown, std::move(*slot), modified);
     }
-    return decode_here(i, e, std::move(*slot), modified);
+    return decode_here(i, e, shown, std::move(*slot), modified);
   }
 
   // The workers read the entry's bytes themselves; a plain small entry is decoded and checked by the
@@ -143,7 +143,8 @@ class ZipExtraction {
     return submit_job(pool_, std::move(job));
   }
 
-  ArchiveResult decode_here(std::size_t i, const ZipEntry& e, OutputSlot slot, std::optional<std::uint64_t> modified) {
+  ArchiveResult decode_here(std::size_t i, const ZipEntry& e, const std::string& shown, OutputSlot slot,
+                            std::optional<std::uint64_t> modified) {
     auto raw = archive_.locate(i);
     if (!raw) {
       OutputPlacement::discard(slot);
@@ -157,7 +158,7 @@ class ZipExtraction {
     }
     std::unique_ptr<Reader> reader = std::move(*opened);
 
-    auto fail = [&](IoError error) { return fold_entry_read_error(e, run_.guard(), std::move(error)); };
+    auto fail = [&](IoError error) { return fold_entry_read_error(e, shown, run_.guard(), std::move(error)); };
 
     if (!slot.path) {
       CountOnlySink sink(run_.progress());
@@ -217,11 +218,17 @@ std::string overlapping_entries_message() {
                    "Extraction cancelled: the archive's entries overlap, which is a sign of a zip bomb.");
 }
 
-ArchiveError fold_entry_read_error(const ZipEntry& entry, const ExtractGuard& guard, IoError error) {
+ArchiveError fold_entry_read_error(const ZipEntry& entry, std::string_view shown, const ExtractGuard& guard,
+                                   IoError error) {
   if (auto stop = guard.take_stop_message()) return ArchiveError::message(std::move(*stop));
-  // A wrong password that passed the quick check shows up as a failed check at the end.
-  if ((entry.encrypted() || entry.method == zip_method_aes) && error.kind() == IoErrorKind::InvalidData)
-    return ArchiveError::wrong_password();
+  if (error.kind() == IoErrorKind::InvalidData) {
+    // A WinZip AES entry got here only past its password check value (two bytes, a wrong password
+    // passes it once in 65536 tries): bad data behind it is damage, and asking for the password again
+    // would not end. ZipCrypto's single check byte passes a wrong password far too often to tell, so
+    // there a failed check at the end still means a wrong password.
+    if (entry.method == zip_method_aes) return ArchiveError::message(damaged_entry_message(shown));
+    if (entry.encrypted()) return ArchiveError::wrong_password();
+  }
   return map_io_error(std::move(error));
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "core/io.hpp"
 #include "extract/extract_request.hpp"
@@ -47,9 +48,11 @@ ArchiveResult extract_zip_parallel(std::unique_ptr<SeekReader> reader, const Ext
 ArchiveError fold_zip_error(ZipError error);
 
 // A failed copy of an entry decoded by the archive reader, on whichever thread: the guard's stop message
-// when one is recorded; WrongPassword for an encrypted entry whose data fail their check (a wrong
-// password that passed the quick check); else the I/O error folded.
-ArchiveError fold_entry_read_error(const ZipEntry& entry, const ExtractGuard& guard, IoError error);
+// when one is recorded; for data that fail their check, "damaged archive entry: <shown>" behind a WinZip
+// AES password check value that passed, WrongPassword for ZipCrypto (a wrong password that passed its
+// one check byte); else the I/O error folded.
+ArchiveError fold_entry_read_error(const ZipEntry& entry, std::string_view shown, const ExtractGuard& guard,
+                                   IoError error);
 
 // "Extraction cancelled: the archive's entries overlap, which is a sign of a zip bomb." in the interface
 // language.

@@ -205,7 +205,7 @@ ArchiveResult decode_entry_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& 
   auto opened = open_entry_decoder(*job.entry, std::move(raw), job.password, scratch.inflater.get());
   if (!opened) return std::unexpected(fold_zip_error(std::move(opened).error()));
   if (auto copied = copy_entry(**opened, scratch.buffer, pool.guard(), sink, &pool.abort_flag()); !copied)
-    return std::unexpected(fold_entry_read_error(*job.entry, pool.guard(), std::move(copied).error()));
+    return std::unexpected(fold_entry_read_error(*job.entry, job.name, pool.guard(), std::move(copied).error()));
   return {};
 }
 
