@@ -70,7 +70,10 @@ std::expected<LocalEntry, ArchiveError> read_local_header(StreamInput& input) {
   if (!extra) return std::unexpected(std::move(extra).error());
   apply_local_extra(*extra, entry);
 
-  entry.modified = dos_modified_time(dos_date, dos_time);
+  // The UTC time of an NTFS or extended timestamp record, as the reader of seekable archives takes it;
+  // else the creator's local DOS time.
+  entry.modified = extra_field_modified_time(*extra);
+  if (!entry.modified) entry.modified = dos_modified_time(dos_date, dos_time);
   return entry;
 }
 

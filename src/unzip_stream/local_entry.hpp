@@ -24,7 +24,9 @@ struct LocalEntry {
   std::string name;  // UTF-8 when the bytes are, else read in the OEM code page
   std::uint64_t compressed_size = 0;
   std::uint64_t uncompressed_size = 0;
-  std::optional<std::uint64_t> modified;  // UTC file time; none for an invalid DOS date or time
+  // UTC file time from the NTFS or extended timestamp record, else from the DOS date and time; none when
+  // there is no record and the DOS date or time is impossible.
+  std::optional<std::uint64_t> modified;
   std::uint32_t crc32 = 0;
   std::uint16_t flags = 0;
   std::uint16_t method = 0;
@@ -37,8 +39,8 @@ struct LocalEntry {
 };
 
 // Reads the rest of a local header whose signature was just consumed: fixed fields, name, extra field
-// (the ZIP64 record applied), and the modification time. The unexpected-structure Message when the input
-// ends inside it.
+// (the ZIP64 record applied), and the modification time (an NTFS or extended timestamp record's before the
+// DOS time). The unexpected-structure Message when the input ends inside it.
 std::expected<LocalEntry, ArchiveError> read_local_header(StreamInput& input);
 
 // Applies the ZIP64 record (identifier 1) of an extra field to the entry: sets the zip64 flag, and takes

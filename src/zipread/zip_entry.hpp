@@ -79,4 +79,9 @@ struct ZipEntry {
 // error when a needed ZIP64 field or the AES record is cut short.
 ZipResult<void> apply_extra_fields(ZipEntry& entry, std::span<const std::uint8_t> extra);
 
+// The UTC modification time (100-ns ticks since 1601) that an extra field's NTFS or extended timestamp
+// record holds, chosen as apply_extra_fields chooses it; nothing when it holds neither. The same in a
+// local header's extra field, whose extended timestamp also starts with the modification time. Pure.
+std::optional<std::uint64_t> extra_field_modified_time(std::span<const std::uint8_t> extra);
+
 }  // namespace brosk

@@ -63,34 +63,48 @@ std::optional<std::uint64_t> timestamp_modified(std::span<const std::uint8_t> da
   return file_time_from_unix(static_cast<std::int32_t>(load_le32(data, 1)));
 }
 
-}  // namespace
-
-ZipResult<void> apply_extra_fields(ZipEntry& entry, std::span<const std::uint8_t> extra) {
-  bool zip64_seen = false;
-  std::optional<std::uint64_t> ntfs_time;
-  std::optional<std::uint64_t> unix_time;
+// Calls visit(id, data) for each record of an extra field; a record that claims more than is left is cut
+// to what is there, as writers that pad do.
+template <typename Visit>
+ZipResult<void> for_each_record(std::span<const std::uint8_t> extra, Visit&& visit) {
   std::size_t at = 0;
   while (extra.size() - at >= 4) {
-    std::uint16_t id = load_le16(extra, at);
-    std::size_t size = load_le16(extra, at + 2);
+    const std::uint16_t id = load_le16(extra, at);
+    const std::size_t size = std::min<std::size_t>(load_le16(extra, at + 2), extra.size() - at - 4);
     at += 4;
-    // A record that claims more than is left is cut to what is there, as writers that pad do.
-    size = std::min(size, extra.size() - at);
-    auto data = extra.subspan(at, size);
-    if (id == zip64_extra_id && !zip64_seen) {
-      zip64_seen = true;
-      BROSK_TRY(apply_zip64(entry, data));
-    } else if (id == aes_extra_id) {
-      BROSK_TRY(apply_aes(entry, data));
-    } else if (id == ntfs_extra_id && !ntfs_time) {
+    BROSK_TRY(visit(id, extra.subspan(at, size)));
+    at += size;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> extra_field_modified_time(std::span<const std::uint8_t> extra) {
+  std::optional<std::uint64_t> ntfs_time;
+  std::optional<std::uint64_t> unix_time;
+  (void)for_each_record(extra, [&](std::uint16_t id, std::span<const std::uint8_t> data) -> ZipResult<void> {
+    if (id == ntfs_extra_id && !ntfs_time) {
       ntfs_time = ntfs_modified(data);
     } else if (id == timestamp_extra_id && !unix_time) {
       unix_time = timestamp_modified(data);
     }
-    at += size;
-  }
-  if (ntfs_time) entry.utc_modified = ntfs_time;
-  else if (unix_time) entry.utc_modified = unix_time;
+    return {};
+  });
+  return ntfs_time ? ntfs_time : unix_time;
+}
+
+ZipResult<void> apply_extra_fields(ZipEntry& entry, std::span<const std::uint8_t> extra) {
+  bool zip64_seen = false;
+  BROSK_TRY(for_each_record(extra, [&](std::uint16_t id, std::span<const std::uint8_t> data) -> ZipResult<void> {
+    if (id == zip64_extra_id && !zip64_seen) {
+      zip64_seen = true;
+      return apply_zip64(entry, data);
+    }
+    if (id == aes_extra_id) return apply_aes(entry, data);
+    return {};
+  }));
+  if (auto modified = extra_field_modified_time(extra)) entry.utc_modified = modified;
   return {};
 }
 

@@ -158,6 +158,60 @@ TEST(LocalHeader, ReadsTheFieldsAndTheNameInUtf8OrTheOemCodePage) {
   }
 }
 
+std::vector<std::uint8_t> ntfs_record(std::uint64_t modified) {
+  std::vector<std::uint8_t> out;
+  test::put16(out, 0x000A);
+  test::put16(out, 32);
+  test::put32(out, 0);   // reserved
+  test::put16(out, 1);   // the times' tag
+  test::put16(out, 24);
+  test::put64(out, modified);
+  test::put64(out, modified + 1);  // last access
+  test::put64(out, modified + 2);  // creation
+  return out;
+}
+
+std::vector<std::uint8_t> timestamp_record(std::int32_t unix_seconds) {
+  std::vector<std::uint8_t> out;
+  test::put16(out, 0x5455);
+  test::put16(out, 13);
+  out.push_back(7);  // modification, access and creation times follow, as local headers carry them
+  test::put32(out, static_cast<std::uint32_t>(unix_seconds));
+  test::put32(out, static_cast<std::uint32_t>(unix_seconds + 1));
+  test::put32(out, static_cast<std::uint32_t>(unix_seconds + 2));
+  return out;
+}
+
+// The UTC time of an NTFS or extended timestamp record comes before the DOS time, which is local time
+// in the writer's zone; the NTFS one wins, being the finer.
+TEST(LocalHeader, TheTimeOfAnNtfsOrExtendedTimestampRecordComesBeforeTheDosTime) {
+  test::ScopedTimeZone zone("Europe/Kyiv");
+  constexpr std::uint64_t ticks_1970 = 116444736000000000ULL;
+  constexpr std::int32_t unix_time = 1700000000;
+  constexpr std::uint64_t ntfs_time = ticks_1970 + 1650000000ULL * 10000000 + 1234567;
+  const std::uint64_t from_timestamp = ticks_1970 + std::uint64_t{unix_time} * 10000000;
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> extra;
+    std::optional<std::uint64_t> expected;
+  };
+  const Case cases[] = {
+      {"NTFS", ntfs_record(ntfs_time), ntfs_time},
+      {"extended timestamp", timestamp_record(unix_time), from_timestamp},
+      {"both, the timestamp first", concat(timestamp_record(unix_time), ntfs_record(ntfs_time)), ntfs_time},
+      {"a zero NTFS time is passed over", concat(ntfs_record(0), timestamp_record(unix_time)), from_timestamp},
+      {"after the ZIP64 record", concat(record(1, {5678, 1234}), timestamp_record(unix_time)), from_timestamp},
+      {"neither: the DOS time", record(0x7875, {1}), local(2025, 1, 1, 12, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StreamInput input = input_of(header_body("t.txt", c.extra));
+    auto e = read_local_header(input);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->modified, c.expected);
+  }
+}
+
 TEST(LocalHeader, AnInputEndingInsideTheHeaderIsTheStructureMessage) {
   const auto whole = header_body("name.txt", record(1, {1, 2}));
   for (std::size_t cut : {0ul, 1ul, 25ul, 26ul, 33ul, 34ul, whole.size() - 1}) {
