@@ -503,6 +503,7 @@ int PpmdH::decode_symbol(RangeDecoder& rc) {
   Context* mc = min_context_;
   if (mc->num_stats != 1) {
     State* s = stats(mc);
+    warm_successor(s);  // the likeliest symbol: its next context is fetched while the range divides
     const std::uint32_t total = mc->summ_freq;
     if (!rc.total_fits(total)) return kDataError;
     const std::uint32_t count = rc.threshold(total);
@@ -518,6 +519,7 @@ int PpmdH::decode_symbol(RangeDecoder& rc) {
     for (unsigned i = mc->num_stats - 1u; i != 0; --i) {
       ++s;
       if ((high += s->freq) > count) {
+        warm_successor(s);
         rc.decode(high - s->freq, s->freq);
         found_state_ = s;
         const int symbol = s->symbol;
@@ -532,6 +534,7 @@ int PpmdH::decode_symbol(RangeDecoder& rc) {
     for (State* t = stats(mc), *end = t + mc->num_stats; t != end; ++t) candidate[t->symbol] = 0;
   } else {
     State* only = one_state(mc);
+    warm_successor(only);  // a binary context mostly hits
     std::uint16_t& odds = binary_odds(only);
     const unsigned p = odds;
     if (rc.decode_binary(p)) {
@@ -577,6 +580,7 @@ int PpmdH::decode_symbol(RangeDecoder& rc) {
         acc += t->freq & candidate[t->symbol];
         if (acc > count) break;
       }
+      warm_successor(t);
       rc.decode(acc - t->freq, t->freq);
       see->update();
       found_state_ = t;

@@ -731,6 +731,7 @@ int PpmdI::decode_symbol(CarrylessRangeDecoder& rc) {
   Context* mc = min_context_;
   if (mc->num_stats != 0) {
     State* s = stats(mc);
+    warm_successor(s);  // the likeliest symbol: its next context is fetched while the range divides
     // A total above the range is cut to it, as the encoder does.
     const std::uint32_t total = std::min<std::uint32_t>(mc->summ_freq, rc.range());
     const std::uint32_t count = rc.threshold(total);
@@ -746,6 +747,7 @@ int PpmdI::decode_symbol(CarrylessRangeDecoder& rc) {
     for (unsigned i = mc->num_stats; i != 0; --i) {
       ++s;
       if ((high += s->freq) > count) {
+        warm_successor(s);
         rc.decode(high - s->freq, s->freq);
         found_state_ = s;
         const int symbol = s->symbol;
@@ -759,6 +761,7 @@ int PpmdI::decode_symbol(CarrylessRangeDecoder& rc) {
     for (State* t = stats(mc), *end = t + mc->num_stats + 1; t != end; ++t) candidate[t->symbol] = 0;
   } else {
     State* only = one_state(mc);
+    warm_successor(only);  // a binary context mostly hits
     std::uint16_t& odds = bin_summ_[kNsToIndex[only->freq - 1u]]
                                    [prev_success_ + ((run_length_ >> 26) & 0x20) +
                                     kNsToBsIndex[suffix(mc)->num_stats] + mc->flags];
@@ -806,6 +809,7 @@ int PpmdI::decode_symbol(CarrylessRangeDecoder& rc) {
         acc += t->freq & candidate[t->symbol];
         if (acc > count) break;
       }
+      warm_successor(t);
       rc.decode(acc - t->freq, t->freq);
       see->update();
       found_state_ = t;

@@ -55,6 +55,10 @@ class UnitArena {
   }
   std::uint8_t* at(std::uint32_t r) const { return base_ + r; }
 
+  // Starts fetching the record a state's successor link names (a context, or text when none is made
+  // yet), so that it is on its way before the next symbol needs it. Changes nothing.
+  void warm_successor(const State* s) const { __builtin_prefetch(base_ + s->successor()); }
+
   // Empties the arena: the text area at the bottom, the last 7/8 (whole units) for records.
   void reset_units() {
     std::fill(std::begin(free_list_), std::end(free_list_), 0);
