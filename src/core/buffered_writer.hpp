@@ -59,6 +59,16 @@ class BufferedWriter final : public Writer {
     return inner_.flush();
   }
 
+  // Room for up to `want` bytes at the end of the buffer, the buffer written out first when less is
+  // free, so that a producer (a decoder) can put its bytes there itself instead of having them copied
+  // in. Empty for a writer moved from. The room is valid until the next call; commit takes it.
+  IoResult<std::span<std::uint8_t>> reserve(std::size_t want) {
+    if (capacity_ - used_ < std::min(want, capacity_)) BROSK_TRY(flush_buffer());
+    return std::span<std::uint8_t>(buffer_.get() + used_, std::min(want, capacity_ - used_));
+  }
+  // Adds the first n bytes of the room that reserve gave to the buffered bytes.
+  void commit(std::size_t n) { used_ += n; }
+
   Inner& inner() { return inner_; }
 
   // Drops what is buffered without writing it (an output that failed and is about to be deleted).

@@ -90,17 +90,41 @@ std::expected<Expected, ArchiveError> read_deflate_descriptor(StreamInput& input
 
 }  // namespace
 
-ArchiveResult EntrySink::write(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return {};
+ArchiveResult EntrySink::count(std::span<const std::uint8_t> bytes) {
   crc_ = zip_crc32(crc_, bytes);
   written_ += bytes.size();
   if (auto counted = guard_.add_written(bytes.size()); !counted) {
     if (auto stop = guard_.take_stop_message()) return std::unexpected(ArchiveError::message(std::move(*stop)));
     return std::unexpected(map_io_error(std::move(counted).error()));
   }
+  return {};
+}
+
+ArchiveResult EntrySink::write(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return {};
+  BROSK_TRY(count(bytes));
   if (output_ != nullptr) {
     if (auto put = write_all(*output_, bytes); !put) return std::unexpected(map_io_error(std::move(put).error()));
   }
+  return {};
+}
+
+std::expected<std::span<std::uint8_t>, ArchiveError> EntrySink::room(std::span<std::uint8_t> scratch) {
+  in_place_ = false;
+  if (output_ == nullptr) return scratch;
+  auto room = output_->reserve(scratch.size());
+  if (!room) return std::unexpected(map_io_error(std::move(room).error()));
+  if (room->empty()) return scratch;
+  in_place_ = true;
+  return *room;
+}
+
+ArchiveResult EntrySink::commit(std::span<const std::uint8_t> bytes) {
+  if (!in_place_) return write(bytes);
+  in_place_ = false;
+  if (bytes.empty()) return {};
+  BROSK_TRY(count(bytes));
+  output_->commit(bytes.size());
   return {};
 }
 
@@ -111,7 +135,6 @@ std::expected<std::uint64_t, ArchiveError> inflate_from_stream(StreamInput& inpu
                                                                std::uint64_t compressed_size, EntrySink& sink,
                                                                EntryDecoder& decoder) {
   StepDecoder& inflater = *decoder.inflater;
-  const std::span<std::uint8_t> out(decoder.block);
   if (auto reset = inflater.reset(); !reset) return std::unexpected(map_io_error(std::move(reset).error()));
   std::uint64_t consumed = 0;
   for (;;) {
@@ -119,11 +142,14 @@ std::expected<std::uint64_t, ArchiveError> inflate_from_stream(StreamInput& inpu
     auto in = input.available();
     if (known_size) in = in.first(static_cast<std::size_t>(std::min<std::uint64_t>(in.size(), compressed_size - consumed)));
     const bool input_ends = known_size && consumed + in.size() == compressed_size;
-    auto step = inflater.decode(in, out, input_ends);
+    // Decoded straight into the output's buffer where there is one.
+    auto out = sink.room(decoder.block);
+    if (!out) return std::unexpected(std::move(out).error());
+    auto step = inflater.decode(in, *out, input_ends);
     if (!step) return std::unexpected(unexpected_structure_error());
     input.consume(step->consumed);
     consumed += step->consumed;
-    BROSK_TRY(sink.write(out.first(step->produced)));
+    BROSK_TRY(sink.commit(out->first(step->produced)));
     if (step->finished) {
       // A decoder that loaded bytes past the stream's end hands them back to the next record.
       if (step->overread > 0) {

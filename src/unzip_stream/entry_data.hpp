@@ -9,8 +9,10 @@
 
 #include "extract/archive_error.hpp"
 #include "codecs/inflate.hpp"
+#include "core/buffered_writer.hpp"
 #include "core/io.hpp"
 #include "extract/extract_guard.hpp"
+#include "platform/file.hpp"
 #include "unzip_pool/unzip_pool.hpp"
 #include "unzip_stream/local_entry.hpp"
 #include "unzip_stream/stream_input.hpp"
@@ -20,23 +22,34 @@ namespace brosk {
 inline constexpr std::size_t stream_decode_block = 256 * 1024;  // decoded bytes per DEFLATE step
 
 // Where the decoded bytes of one entry go: the CRC-32 and the count of what passed, the extraction guard,
-// and an output writer or none (a test run, a skipped entry). It neither tests the cancel flag nor
-// advances the progress: the stream's producer and the entry loop do. One thread.
+// and an output file behind its buffered writer, or none (a test run, a skipped entry). It neither tests
+// the cancel flag nor advances the progress: the stream's producer and the entry loop do. One thread.
 class EntrySink {
  public:
   // output: nullptr writes nothing. Both must outlive the sink.
-  EntrySink(ExtractGuard& guard, Writer* output) : guard_(guard), output_(output) {}
+  EntrySink(ExtractGuard& guard, BufferedWriter<File>* output) : guard_(guard), output_(output) {}
 
   // Counts the bytes into the CRC-32 and the total, then with the guard, then writes them. A guard stop:
   // its message; a write error: Io or Cancelled.
   ArchiveResult write(std::span<const std::uint8_t> bytes);
 
+  // Where a decoder may put its next bytes, at most scratch's length: room in the output's buffer, so
+  // that they are not copied once more, or scratch when there is no output. Io or Cancelled when the
+  // buffer had to be written out and could not be.
+  std::expected<std::span<std::uint8_t>, ArchiveError> room(std::span<std::uint8_t> scratch);
+  // write for the first bytes of the last room, which are already where they go.
+  ArchiveResult commit(std::span<const std::uint8_t> bytes);
+
   std::uint32_t crc32() const { return crc_; }
   std::uint64_t written() const { return written_; }
 
  private:
+  // The CRC-32, the count and the guard's verdict on bytes about to be written.
+  ArchiveResult count(std::span<const std::uint8_t> bytes);
+
   ExtractGuard& guard_;
-  Writer* output_;
+  BufferedWriter<File>* output_;
+  bool in_place_ = false;  // the last room lies in the output's buffer
   std::uint32_t crc_ = 0;
   std::uint64_t written_ = 0;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -89,6 +90,38 @@ TEST(BufferedWriter, AWriterMovedFromHoldsNoBufferedBytes) {
   EXPECT_EQ(out, "z");
   ASSERT_TRUE(to.flush());
   EXPECT_EQ(out, "zabc");
+}
+
+TEST(BufferedWriter, RoomFilledInPlaceJoinsTheBufferedBytesInOrder) {
+  std::string out;
+  BufferedWriter<SinkWriter> writer(SinkWriter(&out), 8);
+  ASSERT_TRUE(writer.write(bytes_of("ab")));
+  auto room = writer.reserve(4);
+  ASSERT_TRUE(room);
+  ASSERT_EQ(room->size(), 4u);
+  std::copy_n("cdef", 4, room->begin());
+  writer.commit(3);  // only what was committed counts: "f" is not
+  EXPECT_EQ(out, "");
+  // Less free than asked for: the buffer goes out first, then the whole capacity is offered at most.
+  room = writer.reserve(100);
+  ASSERT_TRUE(room);
+  EXPECT_EQ(out, "abcde");
+  ASSERT_EQ(room->size(), 8u);
+  std::copy_n("gh", 2, room->begin());
+  writer.commit(2);
+  ASSERT_TRUE(writer.write(bytes_of("ij")));
+  ASSERT_TRUE(writer.flush());
+  EXPECT_EQ(out, "abcdeghij");
+  // A failed write-out is the reserve's error; a writer moved from offers no room.
+  ASSERT_TRUE(writer.write(bytes_of("klmnop")));
+  writer.inner().fail_with = cancelled_io_error();
+  room = writer.reserve(4);
+  ASSERT_FALSE(room);
+  EXPECT_TRUE(is_cancelled(room.error()));
+  BufferedWriter<SinkWriter> to(std::move(writer));
+  room = writer.reserve(4);
+  ASSERT_TRUE(room);
+  EXPECT_TRUE(room->empty());
 }
 
 }  // namespace
