@@ -14,17 +14,8 @@
 namespace brosk {
 namespace {
 namespace fs = std::filesystem;
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
+using test::bytes_of;
+using test::names_in;
 
 TEST(ExtractArchive, SeveralItemsLandInAFolderNamedAfterTheArchiveUnderAFreeName) {
   test::TempDir dir;
@@ -67,9 +58,7 @@ TEST(ExtractArchive, OneItemIsMovedOutByItselfAndCarriesTheMarkOfTheWeb) {
 TEST(ExtractArchive, FailuresAndTestRunsLeaveNothingBesideTheArchive) {
   test::TempDir dir;
   const auto data = test::compressible_bytes(50000, 3);
-  auto bad = test::deflated_entry("z.txt", data);
-  bad.crc32 ^= 1;
-  test::write_file(dir / "bad.zip", test::build_zip({test::deflated_entry("a.txt", data), bad}));
+  test::write_file(dir / "bad.zip", test::zip_with_damaged_second_entry(data));
   test::write_file(dir / "empty.zip", test::build_zip({}));
   test::write_file(dir / "notes.txt", std::string_view("not an archive"));
   test::write_file(dir / "x.7z", std::vector<std::uint8_t>{0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C, 0, 4, 1, 2, 3, 4});

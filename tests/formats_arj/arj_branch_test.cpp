@@ -236,25 +236,13 @@ TEST(ArjBranch, HugeClaimsFailAtOnceWithoutMemory) {
 }
 
 TEST(ArjBranch, TestRunCreatesNothing) {
-  TempDir tmp;
   const auto archive = build_arj({of_type("folder", 3), file("folder/a.txt", "a"), file("b.txt", "b")});
-  JobProgress progress;
-  EXPECT_EQ(run_text(archive, tmp, BranchRunOptions::testing(&progress)), "");
-  EXPECT_FALSE(fs::exists(tmp / "out"));
-  EXPECT_EQ(progress.bytes_done(), archive.size()) << "every byte is read and counted";
+  EXPECT_EQ(expect_test_run_creates_nothing(arj_branch, archive), archive.size()) << "every byte is read and counted";
 }
 
 TEST(ArjBranch, CancelDuringALargeEntryLeavesNoPartialFile) {
   const auto archive = build_arj({file("small.txt", "done"), file("large.bin", std::string(32 << 20, 'L'))});
-  JobProgress progress;
-  CancellingReader source(archive, progress, 4 << 20);
-  TempDir tmp;
-  BranchRunOptions options;
-  options.progress = &progress;
-  const auto result = run_branch_over(arj_branch, source, tmp / "out", options);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().kind(), ArchiveError::Kind::Cancelled);
-  EXPECT_EQ(tree_listing(snapshot_tree(tmp / "out")), "small.txt\n");
+  expect_cancel_leaves(arj_branch, archive, 4 << 20, "small.txt\n");
 }
 
 }  // namespace

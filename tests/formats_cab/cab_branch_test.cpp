@@ -157,24 +157,12 @@ TEST(CabBranch, DamagedTablesAndTruncation) {
 
 TEST(CabBranch, TestRunCreatesNothing) {
   const auto cab = build_cab({folder(1, {file("d\\a.txt", "a")}), folder(0, {file("b.txt", "b")})});
-  TempDir tmp;
-  JobProgress progress;
-  EXPECT_EQ(error_text(run(cab, tmp, BranchRunOptions::testing(&progress))), "");
-  EXPECT_FALSE(fs::exists(tmp / "out"));
-  EXPECT_GT(progress.bytes_done(), 0u);
+  EXPECT_GT(expect_test_run_creates_nothing(cab_branch, cab), 0u);
 }
 
 TEST(CabBranch, CancelDuringALargeFileLeavesNoPartialFile) {
   const auto cab = build_cab({folder(0, {file("small.txt", "done")}), folder(0, {file("large.bin", std::string(16 << 20, 'L'))})});
-  JobProgress progress;
-  CancellingReader source(cab, progress, cab.size() / 2);
-  TempDir tmp;
-  BranchRunOptions options;
-  options.progress = &progress;
-  const auto result = run_branch_over(cab_branch, source, tmp / "out", options);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().kind(), ArchiveError::Kind::Cancelled);
-  EXPECT_EQ(tree_listing(snapshot_tree(tmp / "out")), "small.txt\n");
+  expect_cancel_leaves(cab_branch, cab, cab.size() / 2, "small.txt\n");
 }
 
 }  // namespace

@@ -197,24 +197,12 @@ TEST(LzhBranch, LinksAreNotMadeAndFolderNamedEntriesAreFolders) {
 
 TEST(LzhBranch, TestRunCreatesNothing) {
   const auto archive = build_lzh({folder(2, "dir"), entry(2, "a.txt", "a")});
-  TempDir tmp;
-  JobProgress progress;
-  EXPECT_EQ(error_text(run(archive, tmp, BranchRunOptions::testing(&progress))), "");
-  EXPECT_FALSE(fs::exists(tmp / "out"));
-  EXPECT_EQ(progress.bytes_done(), archive.size());
+  EXPECT_EQ(expect_test_run_creates_nothing(lzh_branch, archive), archive.size());
 }
 
 TEST(LzhBranch, CancelDuringALargeEntryLeavesNoPartialFile) {
   const auto archive = build_lzh({entry(2, "small.txt", "done"), entry(2, "large.bin", std::string(16 << 20, 'L'))});
-  JobProgress progress;
-  CancellingReader source(archive, progress, archive.size() / 2);
-  TempDir tmp;
-  BranchRunOptions options;
-  options.progress = &progress;
-  const auto result = run_branch_over(lzh_branch, source, tmp / "out", options);
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().kind(), ArchiveError::Kind::Cancelled);
-  EXPECT_EQ(tree_listing(snapshot_tree(tmp / "out")), "small.txt\n");
+  expect_cancel_leaves(lzh_branch, archive, archive.size() / 2, "small.txt\n");
 }
 
 }  // namespace

@@ -17,13 +17,7 @@ constexpr const char* kSolid =
     "SECOND.TXT 1720 865961ac8bce35f5d514086c45bcddefa5e4cdcee4a19b8441e605d21e1d211d\n"
     "THIRD.TXT 12 9860a4c20e692b8e23aa233227de5b7cb3fed718fbe6bae4172eccc14514df4e\n";
 
-struct Case {
-  const char* file;
-  const char* password;
-  const char* listing;
-};
-
-constexpr Case kGood[] = {
+constexpr CorpusCase kGood[] = {
     {"junrar/rar14-password-stored.rar", "password", kSecret},
     {"junrar/rar14-password-compressed.rar", "password", kSecret},
     // Solid: the second and third entries continue the first one's dictionary and tables.
@@ -35,13 +29,7 @@ constexpr Case kGood[] = {
 
 TEST(Rar13Corpus, ArchivesExtractToTheDigestsOfTheCorpusNotes) {
   BROSK_REQUIRE_RAR_CORPUS();
-  for (const Case& c : kGood) {
-    SCOPED_TRACE(c.file);
-    const RarRun run = run_corpus(c.file, c.password);
-    ASSERT_FALSE(run.open_error) << run.open_error->display();
-    ASSERT_FALSE(run.error) << run.error->display();
-    EXPECT_EQ(run.listing, c.listing);
-  }
+  expect_corpus_listings(kGood, ListingForm::Text);
 }
 
 struct Failure {

@@ -10,13 +10,7 @@ namespace {
 
 using rar::RarErrorCategory;
 
-struct Case {
-  const char* file;
-  const char* password;
-  const char* listing;
-};
-
-constexpr Case kGood[] = {
+constexpr CorpusCase kGood[] = {
     // E8, E8E9, delta and RGB standard filters.
     {"libarchive/test_read_format_rar_filter.rar", nullptr, "f971563eedcd97cc1eec1324582d1f417a94166a66a8ca9a7a9c1897adfb9009"},
     {"libarchive/test_read_format_rar_binary_data.rar", nullptr, "9a46992a1ef4c39a39f2d1e2bd9aa3bf0b0fef1026b82ba17882ddda04c3aacc"},
@@ -42,20 +36,9 @@ constexpr Case kGood[] = {
     {"junrar/password/rar3-nonascii-password.rar", "пароль密码ü", "cf802694855c0b4890ec882ffca6dabc7618112e83833af5c59da700a525e7a5"},
 };
 
-std::string with_slashes(std::string s) {
-  std::replace(s.begin(), s.end(), '\\', '/');
-  return s;
-}
-
 TEST(Rar4Corpus, ArchivesExtractToTheirKnownContents) {
   BROSK_REQUIRE_RAR_CORPUS();
-  for (const Case& c : kGood) {
-    SCOPED_TRACE(c.file);
-    const RarRun run = run_corpus(c.file, c.password);
-    ASSERT_FALSE(run.open_error) << run.open_error->display();
-    ASSERT_FALSE(run.error) << run.error->display();
-    EXPECT_EQ(sha256_hex(with_slashes(run.listing)), c.listing) << run.listing;
-  }
+  expect_corpus_listings(kGood, ListingForm::DigestWithSlashes);
 }
 
 struct Failure {

@@ -10,13 +10,7 @@ namespace {
 
 using rar::RarErrorCategory;
 
-struct Case {
-  const char* file;
-  const char* password;  // nullptr: none
-  const char* listing;   // digest of the listing; nullptr when the run fails
-};
-
-constexpr Case kGood[] = {
+constexpr CorpusCase kGood[] = {
     {"libarchive/test_read_format_rar5_stored.rar", nullptr, "ba745834b2a6d8a0bbdcc71cb5cbb97c1ee9824ca8203dffb33506cae6642b30"},
     {"libarchive/test_read_format_rar5_compressed.rar", nullptr, "681358ddf83743c086fd73d941cb5ca0938224a4348296875d98df1964a50c91"},
     {"libarchive/test_read_format_rar5_multiple_files_solid.rar", nullptr, "f5551c3413ebf5f7fbbf6d75bbe044e7bfb1ecb0ad63f9841993207e6367a98d"},
@@ -55,13 +49,7 @@ constexpr Case kGood[] = {
 
 TEST(Rar5Corpus, ArchivesExtractToTheirKnownContents) {
   BROSK_REQUIRE_RAR_CORPUS();
-  for (const Case& c : kGood) {
-    SCOPED_TRACE(c.file);
-    const RarRun run = run_corpus(c.file, c.password);
-    ASSERT_FALSE(run.open_error) << run.open_error->display();
-    ASSERT_FALSE(run.error) << run.error->display();
-    EXPECT_EQ(sha256_hex(run.listing), c.listing) << run.listing;
-  }
+  expect_corpus_listings(kGood, ListingForm::Digest);
 }
 
 struct Failure {

@@ -8,16 +8,10 @@
 namespace brosk::test {
 namespace {
 
-struct Case {
-  const char* file;
-  const char* password;
-  const char* listing;
-};
-
 constexpr const char* kSecret = "bccf5bf71553a55e27eb6346985bc0a05bece7992190b4abc37fe2cae4c3f9b8";
 constexpr const char* kWav = "fec87ebeeee9d910987154a55fa0094fb950f2d1795664522934d90fb3f32939";
 
-constexpr Case kGood[] = {
+constexpr CorpusCase kGood[] = {
     // RAR 1.5 compression, made on DOS (short names) and on Windows.
     {"junrar/audio/BoatModernEnglish-regular-unpack15-win.rar", nullptr, kWav},
     {"junrar/audio/BoatModernEnglish-regular-unpack15-dos.rar", nullptr, "7453d72ab7f3988544269d241427cd42f0671e9834fdd5725a352e1c523b405a"},
@@ -36,15 +30,7 @@ constexpr Case kGood[] = {
 
 TEST(RarLegacy, ArchivesExtractToTheirKnownContents) {
   BROSK_REQUIRE_RAR_CORPUS();
-  for (const Case& c : kGood) {
-    SCOPED_TRACE(c.file);
-    const RarRun run = run_corpus(c.file, c.password);
-    ASSERT_FALSE(run.open_error) << run.open_error->display();
-    ASSERT_FALSE(run.error) << run.error->display();
-    std::string listing = run.listing;
-    std::replace(listing.begin(), listing.end(), '\\', '/');
-    EXPECT_EQ(sha256_hex(listing), c.listing) << listing;
-  }
+  expect_corpus_listings(kGood, ListingForm::DigestWithSlashes);
 }
 
 // These ciphers have no check value: a wrong password shows in the CRC after decoding, or as damage.

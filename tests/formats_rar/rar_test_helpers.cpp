@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+
 #include "core/io.hpp"
 
 namespace brosk::test {
@@ -79,6 +81,18 @@ RarRun run_rar_file(const std::filesystem::path& path, std::optional<std::string
 
 RarRun run_corpus(const std::string& file, const char* password) {
   return run_rar_file(rar_corpus() / file, password ? std::optional<std::string>(password) : std::nullopt);
+}
+
+void expect_corpus_listings(std::span<const CorpusCase> cases, ListingForm form) {
+  for (const CorpusCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const RarRun run = run_corpus(c.file, c.password);
+    ASSERT_FALSE(run.open_error) << run.open_error->display();
+    ASSERT_FALSE(run.error) << run.error->display();
+    std::string listing = run.listing;
+    if (form == ListingForm::DigestWithSlashes) std::replace(listing.begin(), listing.end(), '\\', '/');
+    EXPECT_EQ(form == ListingForm::Text ? listing : sha256_hex(listing), c.listing) << listing;
+  }
 }
 
 }  // namespace brosk::test

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -41,5 +42,19 @@ RarRun run_rar_file(const std::filesystem::path& path, std::optional<std::string
 RarRun run_corpus(const std::string& file, const char* password = nullptr);
 
 std::string sha256_hex(std::string_view bytes);
+
+// A corpus archive that opens and extracts, and what its listing must be.
+struct CorpusCase {
+  const char* file;
+  const char* password;  // nullptr: none
+  const char* listing;   // the listing itself, or its SHA-256 digest
+};
+
+// How a corpus table gives the listing: as text, as the digest of the listing, or as the digest of the
+// listing with every '\' in it made a '/' (names stored with DOS separators).
+enum class ListingForm { Text, Digest, DigestWithSlashes };
+
+// Runs every case with its password: each must open and extract, and its listing match the case's.
+void expect_corpus_listings(std::span<const CorpusCase> cases, ListingForm form);
 
 }  // namespace brosk::test

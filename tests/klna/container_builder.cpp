@@ -19,10 +19,6 @@ void write_bytes(Writer& out, const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-std::span<const std::uint8_t> bytes_of(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 std::vector<std::uint8_t> container_header(const ContainerLayout& layout) {
   std::vector<std::uint8_t> h = {'K', 'L', 'N', 'A', layout.version, layout.content_type, layout.kdf_id, layout.cipher_id};
   append_le(h, layout.kdf.memory_kib, 4);

@@ -14,6 +14,7 @@
 #include "core/io.hpp"
 #include "crypto/kalyna.hpp"
 #include "klna/klna_format.hpp"
+#include "support/test_support.hpp"
 
 namespace brosk::test {
 
@@ -30,8 +31,6 @@ struct ContainerLayout {
 };
 
 inline constexpr std::size_t kFrameOnDisk = 1 + 4 + 1048576 + 32;  // a full frame with flag, length, tag
-
-std::span<const std::uint8_t> bytes_of(const std::string& text);
 
 // The stored header: 36 fixed bytes, the name length, the name.
 std::vector<std::uint8_t> container_header(const ContainerLayout& layout);

@@ -5,19 +5,12 @@
 #include "bin/brosk/app/frame.hpp"
 #include "bin/brosk/app/frame_loop.hpp"
 #include "bin/brosk/app/job_window.hpp"
+#include "support/window_stubs.hpp"
 
 namespace brosk {
 namespace {
 
-class FakeWindow final : public WindowControl {
- public:
-  bool user_close = false;
-  int cancelled = 0, closed = 0, focused = 0;
-  bool close_requested() override { return user_close && cancelled == 0; }
-  void cancel_close() override { ++cancelled; }
-  void close() override { ++closed; }
-  void focus() override { ++focused; }
-};
+using test::RecordingWindow;
 
 // A toolkit context with no display: built fonts, a fixed frame time, input set by the test.
 class FrameTest : public ::testing::Test {
@@ -35,7 +28,7 @@ class FrameTest : public ::testing::Test {
   }
   void TearDown() override { ImGui::DestroyContext(context_); }
 
-  void frame(App& app, FakeWindow& window) {
+  void frame(App& app, RecordingWindow& window) {
     ImGui::NewFrame();
     app_update(app, window);
     ImGui::Render();
@@ -60,7 +53,7 @@ TEST_F(FrameTest, CloseWithoutAJobGoesAhead) {
     App app;
     if (which == 0) app.screen = HomeScreen{};
     if (which == 1) app.screen = FormScreen{};
-    FakeWindow window;
+    RecordingWindow window;
     window.user_close = true;
     frame(app, window);
     EXPECT_EQ(window.cancelled, 0);
@@ -71,7 +64,7 @@ TEST_F(FrameTest, CloseWithoutAJobGoesAhead) {
 TEST_F(FrameTest, CloseWhileAJobRunsIsRefusedAndCancelsIt) {
   App app;
   start_fake_job(app);
-  FakeWindow window;
+  RecordingWindow window;
   window.user_close = true;
   frame(app, window);
   EXPECT_EQ(window.cancelled, 1);
@@ -82,7 +75,7 @@ TEST_F(FrameTest, CloseWhileAJobRunsIsRefusedAndCancelsIt) {
   // The job ends after its results: the window closes by itself, without the summary.
   ASSERT_TRUE(job_side_.send(ItemMessage{CreatedResult{"a.zip"}}));
   ASSERT_TRUE(job_side_.send(FinishedMessage{true}));
-  FakeWindow later;
+  RecordingWindow later;
   frame(app, later);
   EXPECT_EQ(later.closed, 1);
   EXPECT_EQ(app.results.size(), 1u);
@@ -94,7 +87,7 @@ TEST_F(FrameTest, CloseDuringAPasswordQuestionAnswersWithNoPassword) {
   App app;
   start_fake_job(app);
   ASSERT_TRUE(job_side_.send(QuestionMessage{std::string("x.7z"), false, true}));
-  FakeWindow window;
+  RecordingWindow window;
   frame(app, window);
   ASSERT_TRUE(std::holds_alternative<PasswordScreen>(app.screen));
   window.user_close = true;
@@ -113,7 +106,7 @@ TEST_F(FrameTest, MessagesWaitingTogetherAreAppliedInOrderInOneFrame) {
   ASSERT_TRUE(job_side_.send(ProgressMessage{1, 3}));
   ASSERT_TRUE(job_side_.send(ItemMessage{SkippedResult{"b.zip"}}));
   ASSERT_TRUE(job_side_.send(FinishedMessage{false}));
-  FakeWindow window;
+  RecordingWindow window;
   frame(app, window);
   EXPECT_EQ(app.last_index, 1u);
   EXPECT_EQ(app.last_count, 3u);
@@ -129,7 +122,7 @@ TEST_F(FrameTest, FinishedWithNothingToShowClosesTheWindow) {
     start_fake_job(app);
     for (const auto& result : results) ASSERT_TRUE(job_side_.send(ItemMessage{result}));
     ASSERT_TRUE(job_side_.send(FinishedMessage{false}));
-    FakeWindow window;
+    RecordingWindow window;
     frame(app, window);
     EXPECT_EQ(window.closed, 1) << results.size();
   }
@@ -140,7 +133,7 @@ TEST_F(FrameTest, ProgressDuringAPasswordQuestionKeepsTheQuestion) {
   start_fake_job(app);
   ASSERT_TRUE(job_side_.send(QuestionMessage{std::nullopt, true, true}));
   ASSERT_TRUE(job_side_.send(ProgressMessage{2, 5}));
-  FakeWindow window;
+  RecordingWindow window;
   frame(app, window);
   ASSERT_TRUE(std::holds_alternative<PasswordScreen>(app.screen));
   EXPECT_TRUE(std::get<PasswordScreen>(app.screen).wrong_password);
@@ -152,7 +145,7 @@ TEST_F(FrameTest, JobThatVanishedWithoutFinishingLeavesTheWindowClosable) {
   start_fake_job(app);
   ASSERT_TRUE(job_side_.send(ItemMessage{FailedResult{"a", "broken"}}));
   job_side_.close();  // the job thread is gone, its last message never came
-  FakeWindow window;
+  RecordingWindow window;
   frame(app, window);
   EXPECT_TRUE(app.job_finished);
   window.user_close = true;
@@ -163,7 +156,7 @@ TEST_F(FrameTest, JobThatVanishedWithoutFinishingLeavesTheWindowClosable) {
 TEST_F(FrameTest, SecondAndThirdFramesTakeTheFocusAndTheFirstThreeAskForMore) {
   App app;
   app.screen = HomeScreen{};
-  FakeWindow window;
+  RecordingWindow window;
   std::vector<int> focus_after;
   std::vector<bool> requested;
   for (int i = 0; i < 5; ++i) {
@@ -178,7 +171,7 @@ TEST_F(FrameTest, SecondAndThirdFramesTakeTheFocusAndTheFirstThreeAskForMore) {
 }
 
 TEST_F(FrameTest, EscapeClosesWithoutAJobAndCancelsARunningOne) {
-  auto press_escape = [this](App& app, FakeWindow& window) {
+  auto press_escape = [this](App& app, RecordingWindow& window) {
     ImGui::GetIO().KeysDown[27] = true;
     frame(app, window);
     ImGui::GetIO().KeysDown[27] = false;
@@ -186,13 +179,13 @@ TEST_F(FrameTest, EscapeClosesWithoutAJobAndCancelsARunningOne) {
   };
   App home;
   home.screen = HomeScreen{};
-  FakeWindow home_window;
+  RecordingWindow home_window;
   press_escape(home, home_window);
   EXPECT_GE(home_window.closed, 1);
 
   App job;
   start_fake_job(job);
-  FakeWindow job_window;
+  RecordingWindow job_window;
   press_escape(job, job_window);
   EXPECT_EQ(job_window.closed, 0);
   EXPECT_TRUE(job.progress->cancel_requested());
@@ -201,7 +194,7 @@ TEST_F(FrameTest, EscapeClosesWithoutAJobAndCancelsARunningOne) {
   App asking;
   start_fake_job(asking);
   asking.screen = PasswordScreen{};
-  FakeWindow asking_window;
+  RecordingWindow asking_window;
   press_escape(asking, asking_window);
   EXPECT_TRUE(std::holds_alternative<ProgressScreen>(asking.screen));
   EXPECT_FALSE(asking.progress->cancel_requested());

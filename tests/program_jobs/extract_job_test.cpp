@@ -14,18 +14,9 @@ namespace brosk {
 namespace {
 
 namespace fs = std::filesystem;
+using test::bytes_of;
+using test::names_in;
 using Words = std::vector<std::string>;
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-std::span<const std::uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
 
 test::JobRecord unpack(std::vector<fs::path> archives, std::vector<std::optional<std::string>> answers = {}) {
   test::JobScript script;
@@ -60,9 +51,7 @@ TEST_F(ExtractJob, OneItemBesideTheArchiveSeveralInAFolderTakenNamesNumberedNoth
   test::write_file(dir_ / "report.txt", std::string_view("already here"));
   test::write_file(dir_ / "photos.tar.zip",
                    test::build_zip({test::stored_entry("a.jpg", data), test::deflated_entry("b/c.txt", data)}));
-  auto bad = test::deflated_entry("z.txt", data);
-  bad.crc32 ^= 1;
-  test::write_file(dir_ / "bad.zip", test::build_zip({test::deflated_entry("a.txt", data), bad}));
+  test::write_file(dir_ / "bad.zip", test::zip_with_damaged_second_entry(data));
 
   const test::JobRecord first = unpack({dir_ / "single.zip", dir_ / "bad.zip", dir_ / "photos.tar.zip"});
   const Words words = test::words(first);

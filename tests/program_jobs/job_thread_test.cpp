@@ -10,20 +10,13 @@
 #include "job_runner.hpp"
 #include "platform/threads.hpp"
 #include "support/test_support.hpp"
+#include "support/window_stubs.hpp"
 
 namespace brosk {
 namespace {
 
 using namespace std::chrono_literals;
-
-class CountingWindow final : public WindowControl {
- public:
-  int closed = 0;
-  bool close_requested() override { return false; }
-  void cancel_close() override {}
-  void close() override { ++closed; }
-  void focus() override {}
-};
+using test::RecordingWindow;
 
 TEST(JobThread, NamedWorkerWithATwoMebibyteStack) {
   std::promise<std::pair<std::string, std::size_t>> seen;
@@ -86,7 +79,7 @@ TEST(JobThread, EveryMessageAsksForAFrame) {
 
 TEST(StartJob, AQuestionAskedAtOnceIsOnScreenBeforeTheFirstFrame) {
   App app;
-  CountingWindow window;
+  RecordingWindow window;
   app.job_body = [](JobContext context) { (void)ask_ui_and_wait(context, false, std::nullopt, false); };
   const auto before = std::chrono::steady_clock::now();
   start_job(app, window, PackRequest{{"x"}, true}, std::nullopt);
@@ -100,7 +93,7 @@ TEST(StartJob, AQuestionAskedAtOnceIsOnScreenBeforeTheFirstFrame) {
 
 TEST(StartJob, AJobEndingAtOnceWithoutResultsClosesTheWindowBeforeItsFirstFrame) {
   App app;
-  CountingWindow window;
+  RecordingWindow window;
   app.job_body = [](JobContext context) { send_worker_message(context, FinishedMessage{false}); };
   start_job(app, window, UnpackRequest{}, std::nullopt);
   EXPECT_EQ(window.closed, 1);
@@ -111,7 +104,7 @@ TEST(StartJob, AnEndlessJobIsCancelledAndJoinedWhenTheAppGoes) {
   auto progress_seen = std::make_shared<std::atomic<bool>>(false);
   {
     App app;
-    CountingWindow window;
+    RecordingWindow window;
     app.job_body = [progress_seen](JobContext context) {
       FinishedGuard finished(context);
       while (!context.progress->cancel_requested()) std::this_thread::sleep_for(1ms);

@@ -12,11 +12,13 @@
 #include "platform/program_files.hpp"
 #include "support/scoped_env.hpp"
 #include "support/test_support.hpp"
+#include "support/window_stubs.hpp"
 
 namespace brosk {
 namespace {
 
 namespace fs = std::filesystem;
+using test::RecordingDesktop;
 
 std::string text_of(const fs::path& path) {
   const auto bytes = test::read_file(path);
@@ -103,19 +105,6 @@ TEST_F(HelpFiles, AFolderThatCannotBeWrittenIsTheErrorAndLeavesNothing) {
   EXPECT_FALSE(missing);
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
 }
-
-class RecordingDesktop final : public DesktopActions {
- public:
-  std::vector<std::string> opened;
-  bool refuse = false;
-  void show_in_folder(const fs::path&) override {}
-  IoResult<void> open(const std::string& target) override {
-    opened.push_back(target);
-    if (refuse) return std::unexpected(IoError(IoErrorKind::NotFound, "no program for HTML files"));
-    return {};
-  }
-  bool caps_lock_on() override { return false; }
-};
 
 TEST_F(HelpFiles, OpenedWithTheDesktopsProgramAndEveryFailureReported) {
   ASSERT_EQ(::chmod(temp_.c_str(), 0700), 0);

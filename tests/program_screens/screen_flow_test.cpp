@@ -12,31 +12,13 @@
 #include "bin/brosk/app/job_window.hpp"
 #include "bin/brosk/widgets/widgets.hpp"
 #include "support/imgui_harness.hpp"
+#include "support/window_stubs.hpp"
 
 namespace brosk {
 namespace {
 
-class FakeWindow final : public WindowControl {
- public:
-  int closed = 0;
-  bool close_requested() override { return false; }
-  void cancel_close() override {}
-  void close() override { ++closed; }
-  void focus() override {}
-};
-
-class FakeDesktop final : public DesktopActions {
- public:
-  std::vector<std::filesystem::path> shown;
-  std::vector<std::string> opened;
-  bool caps = false;
-  void show_in_folder(const std::filesystem::path& item) override { shown.push_back(item); }
-  IoResult<void> open(const std::string& target) override {
-    opened.push_back(target);
-    return {};
-  }
-  bool caps_lock_on() override { return caps; }
-};
+using test::RecordingDesktop;
+using test::RecordingWindow;
 
 struct Button {
   const char* caption;
@@ -49,7 +31,7 @@ class ScreenFlow : public ::testing::Test {
   void SetUp() override {
     locator_ = make_system_font_locator();
     harness_ = std::make_unique<test::ImGuiHarness>(*locator_, display());
-    desktop_ = std::make_shared<FakeDesktop>();
+    desktop_ = std::make_shared<RecordingDesktop>();
     app_.desktop = desktop_;
   }
   virtual ImVec2 display() const { return ImVec2(520, 440); }
@@ -103,9 +85,9 @@ class ScreenFlow : public ::testing::Test {
   // Declared before the App, so that the App (and its job thread) goes before the toolkit context.
   std::unique_ptr<FontLocator> locator_;
   std::unique_ptr<test::ImGuiHarness> harness_;
-  std::shared_ptr<FakeDesktop> desktop_;
+  std::shared_ptr<RecordingDesktop> desktop_;
   App app_;
-  FakeWindow window_;
+  RecordingWindow window_;
   Sender<WorkerMessage> job_;
   Receiver<PasswordReply> replies_;
 };

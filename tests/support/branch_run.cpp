@@ -60,6 +60,27 @@ IoResult<std::size_t> CancellingReader::read(std::span<std::uint8_t> buf) {
   return inner_.read(buf.first(std::min<std::size_t>(buf.size(), 64 * 1024)));
 }
 
+std::uint64_t expect_test_run_creates_nothing(const Branch& branch, const std::vector<std::uint8_t>& archive) {
+  TempDir tmp;
+  JobProgress progress;
+  EXPECT_EQ(error_text(run_branch_on(branch, archive, tmp / "out", BranchRunOptions::testing(&progress))), "");
+  EXPECT_FALSE(fs::exists(tmp / "out"));
+  return progress.bytes_done();
+}
+
+void expect_cancel_leaves(const Branch& branch, const std::vector<std::uint8_t>& archive, std::uint64_t after,
+                          const std::string& left) {
+  JobProgress progress;
+  CancellingReader source(archive, progress, after);
+  TempDir tmp;
+  BranchRunOptions options;
+  options.progress = &progress;
+  const auto result = run_branch_over(branch, source, tmp / "out", options);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().kind(), ArchiveError::Kind::Cancelled) << error_text(result);
+  EXPECT_EQ(tree_listing(snapshot_tree(tmp / "out")), left);
+}
+
 void run_on_mutations(const Branch& branch, const std::vector<std::uint8_t>& archive, std::uint32_t seed, int rounds) {
   std::mt19937 random(seed);
   for (int round = 0; round < rounds; ++round) {

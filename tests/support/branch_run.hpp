@@ -73,6 +73,16 @@ class CancellingReader final : public SeekReader {
   std::uint64_t after_;
 };
 
+// Runs branch over archive as a test run, which must succeed and create nothing where a destination
+// would be; returns the bytes the progress counted.
+std::uint64_t expect_test_run_creates_nothing(const Branch& branch, const std::vector<std::uint8_t>& archive);
+
+// Runs branch over archive through a CancellingReader that asks for a cancel after `after` bytes: the run
+// must end Cancelled and leave exactly `left` (as tree_listing gives it) in the destination, no partial
+// file of the entry it was writing.
+void expect_cancel_leaves(const Branch& branch, const std::vector<std::uint8_t>& archive, std::uint64_t after,
+                          const std::string& left);
+
 // Runs branch over `rounds` damaged copies of archive (every fifth cut short at a random place, the
 // others with a bit flipped and a byte replaced), each into a fresh folder: every run must end with a
 // result that displays, and nothing may be written beside the destination.

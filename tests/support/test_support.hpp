@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace brosk::test {
@@ -36,6 +38,10 @@ void write_file(const std::filesystem::path& path, std::string_view text);
 std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint64_t seed = 1);
 // Reproducible text-like bytes that compress well.
 std::vector<std::uint8_t> compressible_bytes(std::size_t size, std::uint64_t seed = 1);
+// The bytes of a text, viewed in place.
+std::span<const std::uint8_t> bytes_of(std::string_view text);
+// The names of the items directly in a folder, sorted.
+std::vector<std::string> names_in(const std::filesystem::path& folder);
 
 struct ToolRun {
   int exit_code = -1;  // -1 when the program could not be started; 128 + N when signal N ended it

@@ -120,4 +120,10 @@ std::vector<std::uint8_t> build_zip(const std::vector<ZipTestEntry>& entries, co
   return out;
 }
 
+std::vector<std::uint8_t> zip_with_damaged_second_entry(const std::vector<std::uint8_t>& data) {
+  ZipTestEntry bad = deflated_entry("z.txt", data);
+  bad.crc32 ^= 1;
+  return build_zip({deflated_entry("a.txt", data), bad});
+}
+
 }  // namespace brosk::test

@@ -34,5 +34,8 @@ ZipTestEntry stored_entry(std::string name, std::vector<std::uint8_t> data);
 ZipTestEntry deflated_entry(std::string name, const std::vector<std::uint8_t>& data, int level = 6);
 // Local headers and data in order, then the central directory and the end record with the comment.
 std::vector<std::uint8_t> build_zip(const std::vector<ZipTestEntry>& entries, const std::string& comment = {});
+// "a.txt" and then "z.txt", both `data` deflated, the second with its CRC-32 off by one: an archive whose
+// second entry is damaged.
+std::vector<std::uint8_t> zip_with_damaged_second_entry(const std::vector<std::uint8_t>& data);
 
 }  // namespace brosk::test
