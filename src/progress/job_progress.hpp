@@ -59,8 +59,10 @@ class JobProgress {
   const char* status_text() const { return phase_text(phase_value(), cancel_requested()); }
 
   // One-way: nothing clears it.
-  void request_cancel() { cancel_requested_.store(true, std::memory_order_relaxed); }
-  bool cancel_requested() const { return cancel_requested_.load(std::memory_order_relaxed); }
+  // Release and acquire: a thread that sees the cancel and ends may let its owner free this object,
+  // which must come after the canceller's store.
+  void request_cancel() { cancel_requested_.store(true, std::memory_order_release); }
+  bool cancel_requested() const { return cancel_requested_.load(std::memory_order_acquire); }
   // The cancellable-step test: the cancellation error when a cancel was requested.
   IoResult<void> check_cancel() const;
 
