@@ -27,9 +27,8 @@ struct UnzipOptions {
   std::optional<unsigned> workers;
   InflateBackend inflate = default_inflate_backend();
   // Workers read entries through the archive's positioned reads when it offers them; false keeps every
-  // read on the calling thread (small plain entries in memory, the others decoded there). Off until the
-  // window's unpack job answers a right ZipCrypto password after a wrong one with it on.
-  bool positioned_reads = false;
+  // read on the calling thread (small plain entries in memory, the others decoded there).
+  bool positioned_reads = true;
 };
 
 // Extracts every entry (or the selected ones) under request.destination, or checks them all without

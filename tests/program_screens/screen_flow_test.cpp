@@ -119,6 +119,24 @@ TEST_F(ScreenFlow, OpeningPasswordTypedWithEnterReachesTheJob) {
   EXPECT_FALSE(holds_any(toolkit_text_copies(), "qz"));
 }
 
+// The toolkit moves the focus to the field only in the frame after the screen first shows, so what is
+// typed as soon as the question is seen (a wrong password's notice included) must still reach the field
+// whole: a lost first letter turns the right password into a wrong one.
+TEST_F(ScreenFlow, PasswordTypedAsSoonAsTheQuestionShowsReachesTheJobWhole) {
+  start_fake_job();
+  for (const bool wrong : {false, true}) {
+    ASSERT_TRUE(job_.send(QuestionMessage{std::string("pw.zip"), wrong, true}));
+    frame();
+    ASSERT_TRUE(password_screen());
+    harness_->type("Right-pw");
+    harness_->tap(test::key::enter);
+    frames_until_keys_done();
+    auto reply = replies_.try_receive();
+    ASSERT_TRUE(reply && reply->has_value()) << "wrong notice " << wrong;
+    EXPECT_EQ((*reply)->view(), "Right-pw") << "wrong notice " << wrong;
+  }
+}
+
 TEST_F(ScreenFlow, EnterTappedWithinOneFrameStillSubmits) {
   start_fake_job();
   ASSERT_TRUE(job_.send(QuestionMessage{std::nullopt, false, true}));

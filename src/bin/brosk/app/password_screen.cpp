@@ -43,6 +43,9 @@ void draw_password_screen(App& app) {
   add_space(4.0f);
   field_label("Пароль", "Password");
   const FieldLook look{ImGui::GetContentRegionAvail().x - 46.0f, 38.0f, 15.5f, ImVec2(10.0f, 9.0f)};
+  // The toolkit moves the focus only in the next frame: keys typed meanwhile wait for the field, or the
+  // first letters of a password typed as soon as the question shows would be lost.
+  if (screen.focus_request) hold_keys_for_one_frame();
   const FieldResult password = secret_field("##password", screen.password, screen.show_password, look, screen.focus_request);
   screen.focus_request = false;
   ImGui::SameLine();
