@@ -112,11 +112,15 @@ IoResult<std::filesystem::path> DirCache::ensure_dir_locked(const std::filesyste
       const auto existing = symlink_metadata(made);
       if (!existing) {
         BROSK_TRY(create_new_directory(made));
+        made_.insert(made);
       } else if (existing->type != FileType::Directory) {
         // A file, a link or anything else keeps its name; the folder goes beside it.
         made = free_name_in(folder, name, true);
         BROSK_TRY(create_new_directory(made));
+        made_.insert(made);
       }
+    } else {
+      made_.insert(made);
     }
     folders_.insert_or_assign(prefix, made);
     folder = std::move(made);
@@ -133,6 +137,25 @@ IoResult<std::filesystem::path> DirCache::resolve_output_file(const std::filesys
   const auto existing = symlink_metadata(candidate);
   if (!existing || existing->type == FileType::Regular) return candidate;
   return free_name_in(*folder, name, false);
+}
+
+std::optional<std::filesystem::path> DirCache::first_unknown(const std::filesystem::path& rel) {
+  std::lock_guard lock(mutex_);
+  if (rel.empty() || folders_.contains(rel)) return std::nullopt;
+  std::filesystem::path prefix;
+  std::filesystem::path folder = root_;
+  for (const auto& part : rel) {
+    prefix /= part;
+    auto found = folders_.find(prefix);
+    if (found == folders_.end()) return folder / part;
+    folder = found->second;
+  }
+  return std::nullopt;
+}
+
+bool DirCache::made(const std::filesystem::path& folder) {
+  std::lock_guard lock(mutex_);
+  return made_.contains(folder);
 }
 
 }  // namespace brosk

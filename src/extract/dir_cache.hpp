@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/result.hpp"
 
@@ -43,12 +45,20 @@ class DirCache {
   // free file name ("a (2).txt"). The I/O error of a failed folder creation.
   IoResult<std::filesystem::path> resolve_output_file(const std::filesystem::path& rel);
 
+  // Where ensure_dir(rel) would make its first folder: the known parent's path and the first component
+  // not looked up yet. Nothing when every folder of rel is known (ensure_dir makes nothing).
+  std::optional<std::filesystem::path> first_unknown(const std::filesystem::path& rel);
+  // Whether folder (a path on disk) is one this cache created, so that everything in it comes from this
+  // run.
+  bool made(const std::filesystem::path& folder);
+
  private:
   IoResult<std::filesystem::path> ensure_dir_locked(const std::filesystem::path& rel);
 
   const std::filesystem::path root_;
   std::mutex mutex_;
   std::unordered_map<std::filesystem::path, std::filesystem::path, KeyedPathHash> folders_;
+  std::unordered_set<std::filesystem::path, KeyedPathHash> made_;  // on-disk paths of the folders created
 };
 
 }  // namespace brosk

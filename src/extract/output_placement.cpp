@@ -1,10 +1,38 @@
 #include "extract/output_placement.hpp"
 
 #include "platform/case_fold.hpp"
+#include "platform/dir_listing.hpp"
 #include "platform/fs.hpp"
 #include "platform/zone_identifier.hpp"
 
 namespace brosk {
+
+bool OutputPlacement::fresh(const std::filesystem::path& folder) {
+  if (folder != cache_->root()) return cache_->made(folder);
+  if (!root_was_empty_) {
+    auto listed = list_directory(cache_->root());
+    root_was_empty_ = listed && listed->empty();
+  }
+  return *root_was_empty_;
+}
+
+std::expected<std::filesystem::path, ArchiveError> OutputPlacement::folder_of(const std::filesystem::path& rel,
+                                                                             std::string_view entry_name) {
+  (void)fresh(cache_->root());  // the destination as it was before this run made anything in it
+  if (settle_) {
+    if (auto next = cache_->first_unknown(rel); next && seen_.contains(unicode_lower(next->string())))
+      BROSK_TRY(settle_());
+  }
+  auto folder = cache_->ensure_dir(rel);
+  if (!folder) return std::unexpected(map_entry_io_error(std::move(folder).error(), entry_name));
+  return std::move(*folder);
+}
+
+std::expected<void, ArchiveError> OutputPlacement::ensure_folder(const std::filesystem::path& safe) {
+  if (cache_ == nullptr) return {};
+  BROSK_TRY(folder_of(safe, safe.string()));
+  return {};
+}
 
 std::expected<OutputSlot, ArchiveError> OutputPlacement::place(const std::filesystem::path& safe, bool& clashes) {
   clashes = false;
@@ -14,12 +42,18 @@ std::expected<OutputSlot, ArchiveError> OutputPlacement::place(const std::filesy
     clashes = !seen_.insert(std::move(key)).second;
     return slot;
   }
-  auto folder = safe.has_parent_path() ? cache_->ensure_dir(safe.parent_path())
-                                       : IoResult<std::filesystem::path>(cache_->root());
-  if (!folder) return std::unexpected(map_entry_io_error(std::move(folder).error(), safe.string()));
+  auto folder = folder_of(safe.parent_path(), safe.string());
+  if (!folder) return std::unexpected(std::move(folder).error());
   std::filesystem::path candidate = *folder / safe.filename();
   std::string key = unicode_lower(candidate.string());
   if (!seen_.contains(key)) {
+    // Creating a file is the dearest step of a small entry: where nothing else can be at the name, the
+    // thread that writes the file makes it.
+    if (settle_ && fresh(*folder) && !cache_->made(candidate)) {
+      seen_.insert(std::move(key));
+      slot.path = std::move(candidate);
+      return slot;
+    }
     auto file = File::create_new(candidate);
     if (file) {
       seen_.insert(std::move(key));

@@ -37,7 +37,9 @@ class ZipExtraction {
         length_(length),
         password_(password),
         pool_(pool),
-        placement_(run.dir_cache()),
+        // Files of worker entries are opened by the workers: a folder that would take the name of one
+        // waits until it is there.
+        placement_(run.dir_cache(), [&pool] { return wait_for_jobs(pool); }),
         buffer_(unzip_copy_block, 0),
         inflater_(make_inflater(inflate)) {}
 
@@ -72,10 +74,7 @@ class ZipExtraction {
     if (!safe || !is_selected(run_.request().selection, *safe)) return {};
 
     if (folder) {
-      if (run_.dir_cache() == nullptr) return {};
-      if (auto made = run_.dir_cache()->ensure_dir(*safe); !made)
-        return std::unexpected(map_entry_io_error(std::move(made).error(), safe->string()));
-      return {};
+      return placement_.ensure_folder(*safe);
     }
 
     // Two entries that land on one file on disk are never written at the same time: the later waits for
@@ -132,10 +131,9 @@ class ZipExtraction {
     return submit(e, std::move(job), std::move(slot), modified);
   }
 
+  // The job opens its own file where it runs.
   ArchiveResult submit(const ZipEntry& e, UnzipJob job, OutputSlot slot, std::optional<std::uint64_t> modified) {
-    auto output = OutputPlacement::open(std::move(slot), run_.request().zone);
-    if (!output) return std::unexpected(std::move(output).error());
-    job.output = std::move(*output);
+    if (slot.path) job.slot = std::move(slot);
     job.uncompressed_size = e.uncompressed_size;
     job.modified = modified;
     job.crc32 = e.crc32;

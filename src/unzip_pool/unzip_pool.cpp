@@ -7,6 +7,7 @@
 
 #include "core/thread_edge.hpp"
 #include "locales/localized.hpp"
+#include "platform/address_wait.hpp"
 #include "platform/file_times.hpp"
 #include "platform/fs.hpp"
 #include "platform/system_info.hpp"
@@ -34,6 +35,12 @@ void delete_output(std::optional<EntryFile>& output) {
   output->file = File();
   (void)remove_file(output->path);
   output.reset();
+}
+
+// A job that never ran: the file made for it, if one was made, goes.
+void drop_job_output(UnzipJob& job) {
+  delete_output(job.output);
+  if (job.slot) OutputPlacement::discard(*job.slot);
 }
 
 // A job that keeps a worker for a while: over one block of compressed bytes, or one for the archive
@@ -213,6 +220,16 @@ ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, UnzipScratch& scratch
   auto decode = [&](UnzipSink& sink) {
     return job.entry ? decode_entry_job(pool, job, sink, scratch) : decode_job(pool, job, sink, scratch);
   };
+  if (job.slot) {
+    if (pool.aborted() || pool.progress().cancel_requested()) {
+      OutputPlacement::discard(*job.slot);
+      return std::unexpected(ArchiveError::cancelled());
+    }
+    auto opened = OutputPlacement::open(std::move(*job.slot), pool.request().zone);
+    job.slot.reset();
+    if (!opened) return std::unexpected(std::move(opened).error());
+    job.output = std::move(*opened);
+  }
   if (!job.output) {
     CountOnlySink sink(pool.progress());
     return decode(sink);
@@ -255,13 +272,25 @@ void UnzipPool::start_workers(unsigned count) {
 void UnzipPool::wait_for_change(std::unique_lock<std::mutex>& lock, std::atomic<std::uint32_t>& counter,
                                 std::uint32_t seen) {
   lock.unlock();
-  counter.wait(seen, std::memory_order_acquire);
+  wait_on_address(counter, seen);
   lock.lock();
 }
 
 void UnzipPool::bump(std::atomic<std::uint32_t>& counter) {
   counter.fetch_add(1, std::memory_order_acq_rel);
-  counter.notify_all();
+  wake_address_all(counter);
+}
+
+bool UnzipPool::caller_may_go_on() const {
+  const bool idle = queue_.empty() && in_progress_ == 0;
+  switch (caller_waits_) {
+    case CallerWait::None: return false;
+    case CallerWait::Idle: return idle;
+    case CallerWait::Room:
+      return idle || ((!full_count_ || queue_.size() + in_progress_ <= unzip_job_budget / 2) &&
+                      (!full_bytes_ || queued_bytes_ <= unzip_queue_budget / 2) && (!full_heavy_ || heavy_jobs_ == 0));
+  }
+  return true;
 }
 
 void UnzipPool::wake_all() {
@@ -307,7 +336,7 @@ void UnzipPool::drop_queued_jobs() {
     queued_bytes_ = 0;
     heavy_jobs_ = 0;
   }
-  for (auto& job : dropped) delete_output(job.output);
+  for (auto& job : dropped) drop_job_output(job);
 }
 
 ArchiveResult UnzipPool::finish(ArchiveResult loop_result) {
@@ -339,8 +368,7 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
     const std::uint32_t seen = pool.wake_.load(std::memory_order_acquire);
     if (auto error = pool.take_error_locked()) {
       lock.unlock();
-      std::optional<EntryFile> output = std::move(job.output);
-      delete_output(output);
+      drop_job_output(job);
       return std::unexpected(std::move(*error));
     }
     const bool bytes_fit = pool.queued_bytes_ == 0 || pool.queued_bytes_ + size <= unzip_queue_budget;
@@ -362,10 +390,16 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
       const bool wake_one = pool.sleeping_workers_ > 0 && pool.queue_.size() > takers;
       lock.unlock();
       pool.work_wake_.fetch_add(1, std::memory_order_acq_rel);
-      if (wake_one) pool.work_wake_.notify_one();
+      if (wake_one) wake_address_one(pool.work_wake_);
       return {};
     }
+    // Woken once half the room is free, not for every job that ends.
+    pool.caller_waits_ = UnzipPool::CallerWait::Room;
+    pool.full_count_ = !count_fits;
+    pool.full_bytes_ = !bytes_fit;
+    pool.full_heavy_ = !memory_fits;
     pool.wait_for_change(lock, pool.wake_, seen);
+    pool.caller_waits_ = UnzipPool::CallerWait::None;
   }
 }
 
@@ -375,7 +409,9 @@ ArchiveResult wait_for_jobs(UnzipPool& pool) {
     const std::uint32_t seen = pool.wake_.load(std::memory_order_acquire);
     if (auto error = pool.take_error_locked()) return std::unexpected(std::move(*error));
     if (pool.queue_.empty() && pool.in_progress_ == 0) return {};
+    pool.caller_waits_ = UnzipPool::CallerWait::Idle;
     pool.wait_for_change(lock, pool.wake_, seen);
+    pool.caller_waits_ = UnzipPool::CallerWait::None;
   }
 }
 
@@ -394,6 +430,7 @@ void UnzipPool::worker_loop(UnzipScratch& scratch) {
       // Kept so that a fault in the middle of the job can still remove its partial file.
       std::optional<std::filesystem::path> path;
       if (job.output) path = job.output->path;
+      if (job.slot) path = job.slot->path;
       ArchiveResult result = run_at_thread_edge(
           [&] { return run_unzip_job(*this, std::move(job), scratch); },
           [&]() -> ArchiveResult {
@@ -410,17 +447,18 @@ void UnzipPool::worker_loop(UnzipScratch& scratch) {
       queued_bytes_ -= size;
       heavy_jobs_ -= heavy;
       --in_progress_;
-      // Only the calling thread waits for a job to end; idle workers are not woken for it.
-      bump(wake_);
+      // Only the calling thread waits for a job to end, and only for some ends; idle workers are not
+      // woken for it.
+      if (caller_may_go_on()) {
+        lock.unlock();
+        bump(wake_);
+        lock.lock();
+      }
       continue;
     }
     if (closed_) return;
-    // Small entries arrive every few microseconds; a short spin catches the next one without the cost
-    // of a sleep and a wake-up on either side. The worker counts as awake meanwhile.
-    lock.unlock();
-    for (int i = 0; i < 4000 && work_wake_.load(std::memory_order_acquire) == seen; ++i) __builtin_ia32_pause();
-    lock.lock();
-    if (work_wake_.load(std::memory_order_acquire) != seen) continue;
+    // No spinning: an idle worker sleeps at once, so that it takes no processor from the others; the
+    // calling thread wakes one only when the queue holds more than the awake workers will take soon.
     ++sleeping_workers_;
     wait_for_change(lock, work_wake_, seen);
     --sleeping_workers_;

@@ -24,6 +24,7 @@
 #include "extract/extract_guard.hpp"
 #include "extract/extract_request.hpp"
 #include "extract/extract_run.hpp"
+#include "extract/output_placement.hpp"
 #include "platform/file.hpp"
 #include "progress/job_progress.hpp"
 #include "codecs/inflate.hpp"
@@ -68,6 +69,9 @@ struct UnzipJob {
   const ZipEntry* entry = nullptr;
   std::optional<std::span<const std::uint8_t>> password;
   std::optional<EntryFile> output;   // nothing in a test run
+  // Else the file to open where the job runs (its name settled by the calling thread), instead of an
+  // open output.
+  std::optional<OutputSlot> slot;
   std::uint64_t uncompressed_size = 0;
   std::optional<std::uint64_t> modified;
   std::uint32_t crc32 = 0;
@@ -161,6 +165,8 @@ class UnzipPool {
 
   // Waits for counter to change from `seen`; the lock is released meanwhile.
   void wait_for_change(std::unique_lock<std::mutex>& lock, std::atomic<std::uint32_t>& counter, std::uint32_t seen);
+  // Under the lock, after a job ended: whether the calling thread's wait is over.
+  bool caller_may_go_on() const;
   // Bumps counter and wakes every thread waiting on it.
   static void bump(std::atomic<std::uint32_t>& counter);
   // Bumps both counters: a change that the calling thread and the workers may both wait for.
@@ -180,6 +186,12 @@ class UnzipPool {
   std::optional<ArchiveError> error_;
   std::atomic<bool> has_error_{false};  // error_ has been set (it stays set, as the marker)
   std::size_t sleeping_workers_ = 0;    // workers between their last look at the queue and waking
+  // What the calling thread sleeps for, so that a worker wakes it only when that has come (not after
+  // every job): room for more jobs (half the budgets free, or nothing left running), or no job at all.
+  enum class CallerWait { None, Room, Idle };
+  CallerWait caller_waits_ = CallerWait::None;
+  // For Room: the budgets that were full (jobs, bytes, the one heavy job).
+  bool full_count_ = false, full_bytes_ = false, full_heavy_ = false;
   std::uint64_t queued_bytes_ = 0;
   std::size_t heavy_jobs_ = 0;  // queued or running, see unzip_heavy_job_budget
   std::size_t in_progress_ = 0;
@@ -207,8 +219,9 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job);
 ArchiveResult wait_for_jobs(UnzipPool& pool);
 // The body of worker `index`: takes jobs until the pool is aborted, or closed and empty.
 void unzip_worker(UnzipPool& pool, unsigned index);
-// Decodes one job into its output file (or counts it in a test run), then sets the file's time and
-// closes it; a failure deletes the file. scratch: the running thread's.
+// Opens the job's slot when it has one, decodes the job into its output file (or counts it in a test
+// run), then sets the file's time and closes it; a failure deletes the file. Nothing is opened once the
+// pool is aborted or the job cancelled. scratch: the running thread's.
 ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, UnzipScratch& scratch);
 // Decodes a plain job's bytes into sink block by block, checking size and CRC-32, every block counted by
 // the guard before it is written. Damaged data (a cut range included): the damaged-entry message; a

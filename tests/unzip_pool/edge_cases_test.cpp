@@ -234,6 +234,38 @@ TEST(SameFile, LaterEntryReplacesEarlierOneEvenThroughAFreeName) {
   }
 }
 
+TEST(SameFile, AFolderGoesBesideAFileOfAnEarlierEntryWhicheverThreadOpensIt) {
+  // Workers open the files of their entries, later than the calling thread reaches the next entries: a
+  // folder whose name an earlier entry's file takes must still go beside that file ('x (2)'), as a folder
+  // entry and as the folder of a later file, at the top and inside a folder the run made.
+  test::TempDir dir;
+  const auto a = test::compressible_bytes(300000, 1);
+  const auto b = test::compressible_bytes(2000, 2);
+  std::vector<ZipTestEntry> entries;
+  for (int i = 0; i < 40; ++i) entries.push_back(test::deflated_entry(fmt::format("d/f{}.txt", i), b));
+  for (const char* prefix : {"", "d/"}) {
+    const std::string x = std::string(prefix) + "x";
+    entries.push_back(test::deflated_entry(x, a));
+    entries.push_back(test::stored_entry(x + "/", {}));
+    entries.push_back(test::deflated_entry(x + "/y.txt", b));
+  }
+  const auto zip = write_zip(dir, "beside.zip", entries);
+  for (const std::optional<unsigned> workers : {std::optional<unsigned>(0), std::optional<unsigned>(1),
+                                                std::optional<unsigned>(2), std::optional<unsigned>(16)}) {
+    for (bool positioned : {true, false}) {
+      SCOPED_TRACE(fmt::format("workers {} positioned {}", *workers, positioned));
+      test::TempDir out;
+      auto result = test::extract_file(zip, out / "o", {.workers = workers, .positioned_reads = positioned});
+      ASSERT_TRUE(result) << display_archive_error(result.error());
+      for (const char* prefix : {"", "d/"}) {
+        EXPECT_EQ(test::read_file(out / "o" / (std::string(prefix) + "x")), a);
+        EXPECT_EQ(test::read_file(out / "o" / (std::string(prefix) + "x (2)") / "y.txt"), b);
+      }
+      EXPECT_EQ(files_in(out / "o").size(), 44u);
+    }
+  }
+}
+
 TEST(Messages, FollowTheInterfaceLanguage) {
   set_current_language(UiLanguage::Uk);
   EXPECT_EQ(damaged_entry_message("docs/a.txt"), "пошкоджений запис архіву: docs/a.txt");
