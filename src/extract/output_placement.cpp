@@ -6,6 +6,13 @@
 #include "platform/zone_identifier.hpp"
 
 namespace brosk {
+namespace {
+
+// The longest file name, and whole path, that the usual file systems and the system's calls take.
+constexpr std::size_t longest_name = 255;
+constexpr std::size_t longest_path = 4096;
+
+}  // namespace
 
 bool OutputPlacement::fresh(const std::filesystem::path& folder) {
   if (folder != cache_->root()) return cache_->made(folder);
@@ -49,7 +56,9 @@ std::expected<OutputSlot, ArchiveError> OutputPlacement::place(const std::filesy
   if (!seen_.contains(key)) {
     // Creating a file is the dearest step of a small entry: where nothing else can be at the name, the
     // thread that writes the file makes it.
-    if (settle_ && fresh(*folder) && !cache_->made(candidate)) {
+    // A name longer than file systems take is refused at once, as the entry it belongs to is reached.
+    const bool name_fits = safe.filename().native().size() <= longest_name && candidate.native().size() < longest_path;
+    if (settle_ && name_fits && fresh(*folder) && !cache_->made(candidate)) {
       seen_.insert(std::move(key));
       slot.path = std::move(candidate);
       return slot;
