@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ExtractGuard guard(std::nullopt, size);
   request.guard = &guard;
   JobProgress progress;
-  (void)extract_iso(input, request, guard, progress);
+  (void)extract_iso(input, nullptr, request, guard, progress);
   return 0;
 }
