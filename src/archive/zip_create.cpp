@@ -1,14 +1,18 @@
 #include "archive/zip_create.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <system_error>
 #include <variant>
 #include <vector>
 
+#include "core/wipe.hpp"
 #include "deflate/compress_pipeline.hpp"
 #include "locales/localized.hpp"
 #include "platform/os_error.hpp"
 #include "platform/system_info.hpp"
+#include "zipwrite/aes_entry.hpp"
 #include "zipwrite/dos_time.hpp"
 
 namespace brosk {
@@ -35,6 +39,32 @@ class PipelineThreads {
   std::vector<std::thread> threads_;
 };
 
+// One encrypted entry's key derivation, run on a compression thread. Its salt is drawn on the reader
+// thread, file after file, so that the archive's bytes do not depend on which thread derives first.
+class EntryKeyTask final : public FileTask {
+ public:
+  EntryKeyTask(std::span<const std::uint8_t> password, const Salt16& salt) : password_(password), salt_(salt) {}
+
+  IoResult<void> run() override {
+    auto keys = winzip_aes_keys(password_, salt_);
+    if (!keys) return std::unexpected(std::move(keys).error());
+    keys_.emplace(std::move(*keys));
+    return {};
+  }
+  // The salt with the derived keys; empty unless run succeeded (and only once).
+  std::optional<PreparedAesKeys> take() {
+    if (!keys_) return std::nullopt;
+    PreparedAesKeys prepared{salt_, std::move(*keys_)};
+    keys_.reset();
+    return prepared;
+  }
+
+ private:
+  std::span<const std::uint8_t> password_;  // the driver's copy, alive until every thread has ended
+  Salt16 salt_;
+  std::optional<AesEntryWriter> keys_;
+};
+
 // The running totals of a file written with a data descriptor.
 struct OpenEntry {
   CrcState crc;
@@ -44,9 +74,11 @@ struct OpenEntry {
 
 class ChunkWriter {
  public:
-  ChunkWriter(ZipWriter& writer, std::span<const InputEntry> inputs) : writer_(writer), inputs_(inputs) {}
+  // With `encrypted` every file's first chunk brings its entry's keys.
+  ChunkWriter(ZipWriter& writer, std::span<const InputEntry> inputs, bool encrypted)
+      : writer_(writer), inputs_(inputs), encrypted_(encrypted) {}
 
-  IoResult<void> write(const ChunkResult& chunk) {
+  IoResult<void> write(ChunkResult& chunk) {
     if (!open_) {
       BROSK_TRY(writer_.write_directory_entries(inputs_, next_input_, chunk.input_index));
       const InputEntry& input = inputs_[chunk.input_index];
@@ -55,11 +87,11 @@ class ChunkWriter {
                                  input.size >= zip64_entry_threshold};
       if (chunk.last) {
         const KnownSizes sizes{chunk.data.size(), chunk.uncompressed_length, chunk.crc.crc};
-        BROSK_TRY(writer_.start_entry(options, sizes));
+        BROSK_TRY(start_entry(options, sizes, chunk));
         BROSK_TRY(writer_.write_entry_data(chunk.data.bytes()));
         return writer_.finish_entry(sizes);
       }
-      BROSK_TRY(writer_.start_entry(options, std::nullopt));
+      BROSK_TRY(start_entry(options, std::nullopt, chunk));
       open_.emplace();
     }
     BROSK_TRY(writer_.write_entry_data(chunk.data.bytes()));
@@ -79,8 +111,18 @@ class ChunkWriter {
   }
 
  private:
+  IoResult<void> start_entry(const EntryOptions& options, std::optional<KnownSizes> known, ChunkResult& chunk) {
+    if (!encrypted_) return writer_.start_entry(options, known);
+    auto* task = dynamic_cast<EntryKeyTask*>(chunk.task.get());
+    std::optional<PreparedAesKeys> prepared = task ? task->take() : std::nullopt;
+    // Never written in the clear: a file of an encrypted archive without keys ends the archive.
+    if (!prepared) return io_fail(IoErrorKind::Other, "AES-256 set-up failed");
+    return writer_.start_entry(options, known, std::move(*prepared));
+  }
+
   ZipWriter& writer_;
   std::span<const InputEntry> inputs_;
+  bool encrypted_;
   std::size_t next_input_ = 0;
   std::optional<OpenEntry> open_;
 };
@@ -111,8 +153,19 @@ IoResult<std::thread> start_thread(std::function<void()> body) {
 std::expected<void, ArchiveError> write_zip_stream(std::span<const InputEntry> inputs, Writer& sink,
                                                    JobProgress& progress, const ZipStreamSettings& settings) {
   const unsigned thread_count = std::clamp(settings.threads, 1u, max_compression_threads);
-  ZipWriter writer(sink, settings.password, settings.salts);
-  CompressPipeline pipeline(thread_count);
+  // The password copy outlives the pipeline's threads, which derive the keys from it.
+  std::optional<SecureBuffer> password;
+  if (settings.password) password.emplace(*settings.password);
+  FileTaskMaker key_tasks;
+  if (password)
+    key_tasks = [&](std::uint64_t) -> IoResult<std::unique_ptr<FileTask>> {
+      auto salt = settings.salts();
+      if (!salt) return std::unexpected(std::move(salt).error());
+      return std::make_unique<EntryKeyTask>(password->span(), *salt);
+    };
+  // Encrypted entries come to the writer with their keys, so it needs no password of its own.
+  ZipWriter writer(sink);
+  CompressPipeline pipeline(thread_count, deflate_chunk_level, std::move(key_tasks));
   PipelineThreads threads(pipeline);
 
   auto reader = settings.start([&] { reader_thread(pipeline, inputs, progress); });
@@ -129,7 +182,7 @@ std::expected<void, ArchiveError> write_zip_stream(std::span<const InputEntry> i
     return std::unexpected(
         ArchiveError::message(localized("не вдалося запустити потоки стискання", "could not start compression threads")));
 
-  ChunkWriter out(writer, inputs);
+  ChunkWriter out(writer, inputs, password.has_value());
   auto result = write_chunks_in_order(pipeline, out, progress);
   threads.stop();
   if (!result) return result;

@@ -30,8 +30,11 @@ IoResult<std::thread> start_thread(std::function<void()> body);
 
 struct ZipStreamSettings {
   unsigned threads = 1;  // compression threads wanted: at least 1, at most max_compression_threads
-  // With a password (UTF-8 bytes) every file entry is WinZip AES-256; folder entries never are.
+  // With a password (UTF-8 bytes) every file entry is WinZip AES-256; folder entries never are. The
+  // keys are derived on the compression threads.
   std::optional<std::span<const std::uint8_t>> password;
+  // One salt per file entry, drawn on the reader thread in input order (so a fixed sequence gives the
+  // same archive with any thread count).
   SaltSource salts = random_array<16>;
   ThreadStarter start = start_thread;
 };

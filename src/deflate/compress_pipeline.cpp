@@ -9,8 +9,10 @@ namespace brosk {
 // through, so it wakes a compression thread only when the queue was empty; a thread that takes a job and
 // leaves more behind wakes the next one. The writer is woken only for the chunk whose turn it is.
 
-CompressPipeline::CompressPipeline(unsigned compression_threads, int level)
-    : in_flight_bound_(std::max<std::uint64_t>(4 * std::uint64_t{compression_threads}, 8)), level_(level) {}
+CompressPipeline::CompressPipeline(unsigned compression_threads, int level, FileTaskMaker task_maker)
+    : in_flight_bound_(std::max<std::uint64_t>(4 * std::uint64_t{compression_threads}, 8)),
+      level_(level),
+      task_maker_(std::move(task_maker)) {}
 
 bool CompressPipeline::submit(ChunkJob job) {
   std::unique_lock lock(mutex_);
@@ -62,7 +64,8 @@ std::vector<ChunkJob> CompressPipeline::next_jobs() {
     bytes += jobs_.front().data.size();
     batch.push_back(std::move(jobs_.front()));
     jobs_.pop_front();
-  } while (!jobs_.empty() && batch.size() < batch_jobs && bytes + jobs_.front().data.size() <= batch_bytes);
+  } while (!jobs_.empty() && !batch.front().task && !jobs_.front().task && batch.size() < batch_jobs &&
+           bytes + jobs_.front().data.size() <= batch_bytes);
   const bool more = !jobs_.empty();
   lock.unlock();
   if (more) worker_wake_.notify_one();

@@ -12,7 +12,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -32,6 +34,21 @@ namespace brosk {
 inline constexpr std::size_t chunk_size = 1 << 20;
 inline constexpr std::size_t dictionary_size = 32768;
 
+// Work of the writer's for one file that a compression thread does with the file's first chunk, so
+// that the writing thread does not do it file after file (an encrypted entry's key derivation). Made on
+// the reader thread in input order, run once on one compression thread, then handed to the writer with
+// the chunk's result.
+class FileTask {
+ public:
+  virtual ~FileTask() = default;
+  // An error becomes the result of the file's first chunk.
+  virtual IoResult<void> run() = 0;
+};
+
+// Called by the reader for every file, in input order, once the file is open and before its first
+// chunk is queued; an error is the reader's error for that file.
+using FileTaskMaker = std::function<IoResult<std::unique_ptr<FileTask>>(std::uint64_t input_index)>;
+
 // One chunk on its way to a compression thread.
 struct ChunkJob {
   ChunkBuffer data;        // 0 .. 1 MiB of the file
@@ -40,6 +57,7 @@ struct ChunkJob {
   std::uint64_t input_index = 0;  // position of the file in the input list
   bool last = false;              // the file's last chunk (shorter than 1 MiB)
   bool deflate = false;           // false: the file is stored
+  std::unique_ptr<FileTask> task;  // the file's task, on its first chunk when there is a task maker
 };
 
 // One chunk ready for the writer: its DEFLATE bytes, or its own bytes when the file is stored.
@@ -50,6 +68,7 @@ struct ChunkResult {
   std::uint64_t uncompressed_length = 0;
   bool last = false;
   bool deflate = false;
+  std::unique_ptr<FileTask> task;  // the job's task, run
 };
 
 using ChunkOutcome = std::expected<ChunkResult, ArchiveError>;
@@ -60,13 +79,17 @@ using NextChunk = std::variant<ChunkResult, ArchiveError, PipelineEnd>;
 
 class CompressPipeline {
  public:
-  // The in-flight bound is max(4 × compression_threads, 8); chunks are compressed at `level`.
-  explicit CompressPipeline(unsigned compression_threads, int level = deflate_chunk_level);
+  // The in-flight bound is max(4 × compression_threads, 8); chunks are compressed at `level`. With a
+  // `task_maker` every file's first chunk carries the task it makes.
+  explicit CompressPipeline(unsigned compression_threads, int level = deflate_chunk_level,
+                            FileTaskMaker task_maker = {});
   CompressPipeline(const CompressPipeline&) = delete;
   CompressPipeline& operator=(const CompressPipeline&) = delete;
 
   std::uint64_t in_flight_bound() const { return in_flight_bound_; }
   int level() const { return level_; }
+  // Reader: the task maker; empty when the pipeline has none. Set at construction, read without the lock.
+  const FileTaskMaker& task_maker() const { return task_maker_; }
   // Chunks queued so far (error results included).
   std::uint64_t submitted() const;
 
@@ -82,7 +105,9 @@ class CompressPipeline {
 
   // Compression thread: the next queued jobs, waiting for one: the first, and with it the small ones
   // queued right behind it (at most batch_jobs, batch_bytes of data together), so that a thread woken
-  // for a tree of small files does not pay a wake and two locks per file. Empty once abort is set, or
+  // for a tree of small files does not pay a wake and two locks per file. A job with a task is taken
+  // alone: its task outweighs the wake it saves, and batched tasks would run one after another on one
+  // thread while the others wait. Empty once abort is set, or
   // once the reader is done and the queue is empty.
   std::vector<ChunkJob> next_jobs();
   // Compression thread: files the outcome of chunk `number` (a value already there is replaced).
@@ -115,6 +140,7 @@ class CompressPipeline {
   bool abort_ = false;
   std::uint64_t in_flight_bound_;
   int level_;
+  FileTaskMaker task_maker_;
 };
 
 // Writer: the error slot's error (emptying it), else the result of the chunk whose turn it is (which
@@ -128,7 +154,7 @@ void set_pipeline_error(CompressPipeline& pipeline, std::string text);
 // The reader's work: every file of `inputs` in order (folders skipped), named in `progress`, opened,
 // decided between deflate and store, cut into chunks and queued. Tests the cancel flag before every
 // read and adds the bytes read to bytes done. The first error (the file cannot be opened, a seek or
-// read fails, a cancel, a failing sample) is filed as the next chunk's result and no later file is
+// read fails, a cancel, a failing sample, its task cannot be made) is filed as the next chunk's result and no later file is
 // opened. Always ends with reader done set.
 void read_and_submit_inputs(CompressPipeline& pipeline, std::span<const InputEntry> inputs, JobProgress& progress);
 
@@ -137,7 +163,8 @@ void read_and_submit_inputs(CompressPipeline& pipeline, std::span<const InputEnt
 void reader_thread(CompressPipeline& pipeline, std::span<const InputEntry> inputs, JobProgress& progress);
 
 // Body of compression thread `index`: names it "brosk-deflate-<index>", lowers its priority, then takes
-// jobs until abort or until the queue is empty after the reader is done. Each job's CRC-32 is computed,
+// jobs until abort or until the queue is empty after the reader is done. Each job's task is run (its
+// failure is the job's error result), its CRC-32 computed,
 // its data compressed (or passed on, for a stored file) and the result filed; a failed compression is an
 // error result, an internal fault in a job the result "compression thread failed".
 void compression_worker(CompressPipeline& pipeline, unsigned index);

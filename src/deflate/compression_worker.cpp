@@ -16,7 +16,11 @@ namespace {
 ArchiveError worker_fault() { return ArchiveError::message(localized("збій потоку стискання", "compression thread failed")); }
 
 ChunkOutcome process_job(ChunkJob& job, std::optional<DeflateCompressor>& compressor, int level) {
+  if (job.task) {
+    if (auto done = job.task->run(); !done) return std::unexpected(map_io_error(std::move(done).error()));
+  }
   ChunkResult result;
+  result.task = std::move(job.task);
   result.crc = CrcState::of(job.data.bytes());
   result.input_index = job.input_index;
   result.uncompressed_length = job.data.size();

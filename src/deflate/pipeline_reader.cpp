@@ -63,6 +63,12 @@ IoResult<bool> submit_file(CompressPipeline& pipeline, const InputEntry& input, 
       break;
     }
   }
+  std::unique_ptr<FileTask> task;
+  if (pipeline.task_maker()) {
+    auto made = pipeline.task_maker()(index);
+    if (!made) return std::unexpected(std::move(made).error());
+    task = std::move(*made);
+  }
   ChunkBuffer tail;
   for (std::uint64_t offset = 0;; offset += chunk_size) {
     ChunkBuffer data = chunk_for(input.size, offset);
@@ -70,7 +76,7 @@ IoResult<bool> submit_file(CompressPipeline& pipeline, const InputEntry& input, 
     const bool last = data.size() < chunk_size;
     ChunkBuffer next_tail;
     if (!last && deflate) next_tail = ChunkBuffer::copy_of(data.bytes().last(dictionary_size));
-    ChunkJob job{std::move(data), std::move(tail), 0, index, last, deflate};
+    ChunkJob job{std::move(data), std::move(tail), 0, index, last, deflate, std::move(task)};
     if (!pipeline.submit(std::move(job))) return false;
     if (last) return true;
     tail = std::move(next_tail);

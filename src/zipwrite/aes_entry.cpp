@@ -9,15 +9,22 @@
 
 #include "core/bytes.hpp"
 #include "core/wipe.hpp"
+#include "zipwrite/pbkdf2_sha1.hpp"
 
 namespace brosk {
 
 namespace {
 
-constexpr int pbkdf2_rounds = 1000;
+constexpr unsigned pbkdf2_rounds = 1000;
 constexpr std::size_t derived_size = 66;
 // Keystream made ahead in one cipher call when a piece spans many blocks.
 constexpr std::size_t batch_blocks = 64;
+
+// Fetched once: a fetch searches the providers under a lock that every deriving thread would share.
+EVP_MAC* hmac_algorithm() {
+  static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  return mac;
+}
 
 }  // namespace
 
@@ -64,10 +71,7 @@ IoResult<AesEntryWriter> winzip_aes_keys(std::span<const std::uint8_t> password,
     ~WipeDerived() { secure_wipe(bytes, derived_size); }
   } wipe_derived{derived};
 
-  if (PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(password.data()), static_cast<int>(password.size()),
-                        salt.data(), static_cast<int>(salt.size()), pbkdf2_rounds, EVP_sha1(), derived_size,
-                        derived) != 1)
-    return io_fail(IoErrorKind::Other, "Invalid Length");
+  pbkdf2_hmac_sha1(password, salt, pbkdf2_rounds, std::span(derived));
 
   AesEntryWriter writer;
   writer.aes_ = EVP_CIPHER_CTX_new();
@@ -76,10 +80,9 @@ IoResult<AesEntryWriter> winzip_aes_keys(std::span<const std::uint8_t> password,
       EVP_CIPHER_CTX_set_padding(writer.aes_, 0) != 1)
     return io_fail(IoErrorKind::Other, "AES-256 set-up failed");
 
-  EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+  EVP_MAC* mac = hmac_algorithm();
   if (mac == nullptr) return io_fail(IoErrorKind::Other, "HMAC is not available");
   writer.hmac_ = EVP_MAC_CTX_new(mac);
-  EVP_MAC_free(mac);
   char digest[] = "SHA1";
   const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
                                OSSL_PARAM_construct_end()};

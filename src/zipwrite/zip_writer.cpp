@@ -99,10 +99,9 @@ IoResult<void> ZipWriter::write_local_header(const EntryRecord& record, std::uin
   return write(h.span());
 }
 
-IoResult<void> ZipWriter::start_entry(const EntryOptions& options, std::optional<KnownSizes> known) {
+IoResult<void> ZipWriter::open_entry(const EntryOptions& options, std::optional<KnownSizes> known, bool aes) {
   if (state_ != EntryState::None) return entry_still_open();
   BROSK_TRY(check_name_length(options.name));
-  const bool aes = password_.has_value();
   const std::uint64_t compressed = known ? known->compressed + (aes ? aes_entry_overhead : 0) : 0;
   const std::uint64_t uncompressed = known ? known->uncompressed : 0;
   const std::uint32_t crc = aes || !known ? 0 : known->crc;
@@ -136,17 +135,32 @@ IoResult<void> ZipWriter::start_entry(const EntryOptions& options, std::optional
   entries_.push_back(std::move(record));
   current_ = entries_.size() - 1;
   state_ = known ? EntryState::KnownSizes : EntryState::DataDescriptor;
-  if (!aes) return {};
-
   aes_.reset();
+  return {};
+}
+
+IoResult<void> ZipWriter::write_aes_preamble(const Salt16& salt, AesEntryWriter keys) {
+  BROSK_TRY(write(salt));
+  BROSK_TRY(write(keys.verification()));
+  aes_.emplace(std::move(keys));
+  return {};
+}
+
+IoResult<void> ZipWriter::start_entry(const EntryOptions& options, std::optional<KnownSizes> known) {
+  const bool aes = password_.has_value();
+  BROSK_TRY(open_entry(options, known, aes));
+  if (!aes) return {};
   auto salt = salts_();
   if (!salt) return std::unexpected(std::move(salt).error());
   auto keys = winzip_aes_keys(password_->span(), *salt);
   if (!keys) return std::unexpected(std::move(keys).error());
-  BROSK_TRY(write(*salt));
-  BROSK_TRY(write(keys->verification()));
-  aes_.emplace(std::move(*keys));
-  return {};
+  return write_aes_preamble(*salt, std::move(*keys));
+}
+
+IoResult<void> ZipWriter::start_entry(const EntryOptions& options, std::optional<KnownSizes> known,
+                                      PreparedAesKeys prepared) {
+  BROSK_TRY(open_entry(options, known, true));
+  return write_aes_preamble(prepared.salt, std::move(prepared.keys));
 }
 
 IoResult<void> ZipWriter::write_entry_data(std::span<const std::uint8_t> bytes) {

@@ -68,6 +68,13 @@ struct EntryRecord {
 // Where the per-entry AES salts come from; tests give a fixed source.
 using SaltSource = std::function<IoResult<Salt16>()>;
 
+// An encrypted entry's salt and the keys derived from it and the password, made before the entry
+// starts (by another thread: the derivation is the costly part of a small encrypted entry).
+struct PreparedAesKeys {
+  Salt16 salt;
+  AesEntryWriter keys;
+};
+
 class ZipWriter {
  public:
   enum class EntryState : std::uint8_t { None, KnownSizes, DataDescriptor };
@@ -86,6 +93,10 @@ class ZipWriter {
   // when known sizes need ZIP64 and options.zip64 is false, and InvalidInput when the name is longer
   // than 65535 bytes; nothing is written then. A failing AES set-up leaves the entry recorded and open.
   IoResult<void> start_entry(const EntryOptions& options, std::optional<KnownSizes> known);
+  // The same for an entry encrypted with `prepared`, with or without a password of the writer's own:
+  // the prepared salt and verification value follow the header, and the keys encrypt the data.
+  IoResult<void> start_entry(const EntryOptions& options, std::optional<KnownSizes> known,
+                             PreparedAesKeys prepared);
   // Appends data to the open entry, encrypting a copy when the entry is encrypted. "немає відкритого
   // запису ZIP" without an open entry.
   IoResult<void> write_entry_data(std::span<const std::uint8_t> bytes);
@@ -109,6 +120,9 @@ class ZipWriter {
 
  private:
   IoResult<void> write(std::span<const std::uint8_t> bytes);
+  // The checks, the local header and the record of a new entry, which is open afterwards.
+  IoResult<void> open_entry(const EntryOptions& options, std::optional<KnownSizes> known, bool aes);
+  IoResult<void> write_aes_preamble(const Salt16& salt, AesEntryWriter keys);
   IoResult<void> write_local_header(const EntryRecord& record, std::uint16_t version,
                                     std::span<const std::uint8_t> extra);
 

@@ -125,10 +125,30 @@ TEST(CreateZip, VolumesOfTheTreeTestAsOneArchive) {
   EXPECT_EQ(tested.exit_code, 0) << tested.output;
 }
 
+// The n-th salt a counting source gives (n from 0).
+Salt16 counted_salt(std::uint32_t n) {
+  Salt16 salt = fixed_salt;
+  store_le32(salt.data(), n);
+  return salt;
+}
+
+// The fixture tree and, behind it, many small files: encrypted, each one's key derivation outweighs
+// its compression, so the compression threads finish them out of order.
+std::vector<InputEntry> tree_and_small_files(const std::filesystem::path& parent) {
+  auto inputs = test::inputs_of_folder(test::write_creation_tree(parent));
+  std::filesystem::create_directory(parent / "small");
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "small/f" + std::to_string(1000 + i) + ".txt";
+    test::write_file(parent / name, std::string(static_cast<std::size_t>(1 + i * 7 % 500), char('a' + i % 26)));
+    inputs.push_back({parent / name, name, static_cast<std::uint64_t>(1 + i * 7 % 500), std::nullopt, false});
+  }
+  return inputs;
+}
+
 TEST(CreateZip, ThreadCountsGiveTheSameBytes) {
   test::ScopedTimeZone zone("UTC");
   test::TempDir src;
-  const auto inputs = test::inputs_of_folder(test::write_creation_tree(src.path()));
+  const auto inputs = tree_and_small_files(src.path());
   for (const bool aes : {false, true}) {
     std::vector<std::vector<std::uint8_t>> archives;
     for (unsigned threads : {1u, 2u, 16u}) {
@@ -137,14 +157,78 @@ TEST(CreateZip, ThreadCountsGiveTheSameBytes) {
       ZipStreamSettings settings;
       settings.threads = threads;
       if (aes) settings.password = bytes_of("pw");
-      settings.salts = [] { return IoResult<Salt16>(fixed_salt); };
+      std::uint32_t drawn = 0;
+      settings.salts = [&drawn] { return IoResult<Salt16>(counted_salt(drawn++)); };
       auto written = write_zip_stream(inputs, sink, progress, settings);
       ASSERT_TRUE(written) << display_archive_error(written.error());
       archives.push_back(std::move(sink.bytes()));
     }
     EXPECT_EQ(archives[0], archives[1]) << (aes ? "AES" : "plain");
     EXPECT_EQ(archives[0], archives[2]) << (aes ? "AES" : "plain");
+    if (!aes) continue;
+    // The salts follow the file entries in order: the k-th file's salt is the k-th drawn.
+    auto layout = test::parse_zip_layout(archives[2]);
+    ASSERT_TRUE(layout);
+    std::uint32_t file = 0;
+    for (const auto& entry : layout->entries) {
+      if (entry.name.ends_with('/')) continue;
+      auto header = test::parse_local_header(archives[2], entry.offset);
+      ASSERT_TRUE(header) << entry.name;
+      const Salt16 expected = counted_salt(file++);
+      ASSERT_TRUE(std::equal(expected.begin(), expected.end(), archives[2].begin() + entry.offset + header->size))
+          << entry.name << " has another file's salt";
+    }
+    EXPECT_EQ(file, 306u);
   }
+}
+
+// Every encrypted entry, derived on whichever thread, opens with the password in an outside reader.
+TEST(CreateZip, ManySmallEncryptedFilesOpenInPeers) {
+  test::TempDir src, out;
+  tree_and_small_files(src.path());
+  auto inputs = test::inputs_of_folder(src.path() / "tree");
+  auto small = test::inputs_of_folder(src.path() / "small");
+  inputs.insert(inputs.end(), small.begin(), small.end());
+  pack_to(inputs, out / "many.zip", 8, "pw");
+  test::expect_peers_accept(out / "many.zip", src.path(), "pw");
+}
+
+TEST(CreateZip, AFailingSaltSourceEndsTheArchiveAfterTheFilesBeforeIt) {
+  test::TempDir src;
+  std::vector<InputEntry> inputs;
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) {
+    test::write_file(src / name, name);
+    inputs.push_back({src / name, name, 5, std::nullopt, false});
+  }
+  const std::size_t before = thread_count();
+  VectorWriter sink;
+  JobProgress progress;
+  ZipStreamSettings settings;
+  settings.threads = 4;
+  settings.password = bytes_of("pw");
+  int drawn = 0;
+  settings.salts = [&drawn]() -> IoResult<Salt16> {
+    if (drawn == 2) return io_fail(IoErrorKind::Other, "no random");
+    return counted_salt(drawn++);
+  };
+  auto written = write_zip_stream(inputs, sink, progress, settings);
+  ASSERT_FALSE(written);
+  ASSERT_EQ(written.error().kind(), ArchiveError::Kind::Io);
+  EXPECT_EQ(written.error().io_error()->message(), "no random");
+  EXPECT_EQ(progress.current_name(), "c.txt") << "d.txt was never opened";
+  EXPECT_EQ(thread_count(), before);
+  // a.txt and b.txt are complete encrypted entries (header, then salt, verification, data and code as
+  // the header counts them); nothing follows.
+  std::uint64_t at = 0;
+  for (const char* name : {"a.txt", "b.txt"}) {
+    auto h = test::parse_local_header(sink.bytes(), at);
+    ASSERT_TRUE(h) << name;
+    EXPECT_EQ(h->name, name);
+    EXPECT_EQ(h->method, 99);
+    EXPECT_GT(h->compressed, aes_entry_overhead);
+    at += h->size + h->compressed;
+  }
+  EXPECT_EQ(at, sink.bytes().size());
 }
 
 TEST(CreateZip, FoldersOnlyAndNoInputsStillMakeAnArchive) {

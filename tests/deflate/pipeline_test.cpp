@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <variant>
@@ -21,8 +22,9 @@ struct Taken {
 
 // Runs the reader and `workers` compression threads over `inputs` and takes every chunk in order, as
 // the driver does; joins every thread before returning.
-Taken run_pipeline(const std::vector<InputEntry>& inputs, unsigned workers, JobProgress& progress) {
-  CompressPipeline pipeline(workers);
+Taken run_pipeline(const std::vector<InputEntry>& inputs, unsigned workers, JobProgress& progress,
+                   FileTaskMaker tasks = {}) {
+  CompressPipeline pipeline(workers, deflate_chunk_level, std::move(tasks));
   std::vector<std::thread> threads;
   threads.emplace_back([&] { reader_thread(pipeline, inputs, progress); });
   for (unsigned i = 0; i < workers; ++i) threads.emplace_back([&, i] { compression_worker(pipeline, i); });
@@ -188,6 +190,7 @@ TEST(CompressPipeline, AWorkerTakesTheSmallJobsQueuedBehindItsFirst) {
     const char* what;
     std::vector<std::size_t> sizes;
     std::vector<std::size_t> batches;
+    std::vector<std::size_t> with_task = {};  // positions of the jobs that carry a task
   };
   const std::size_t k = 1024;
   const Case cases[] = {
@@ -195,13 +198,19 @@ TEST(CompressPipeline, AWorkerTakesTheSmallJobsQueuedBehindItsFirst) {
       {"up to the bytes", {100 * k, 100 * k, 100 * k}, {2, 1}},
       {"a whole chunk alone", {MiB, k, k}, {1, 2}},
       {"a whole chunk ends the batch", {k, MiB, k}, {1, 1, 1}},
+      {"a job with a task alone", {k, k, k, k, k}, {1, 1, 1, 2}, {1, 2}},
+  };
+  struct NoWork final : FileTask {
+    IoResult<void> run() override { return {}; }
   };
   for (const Case& c : cases) {
     CompressPipeline pipeline(8);
-    for (std::size_t size : c.sizes) {
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      const std::size_t size = c.sizes[i];
       ChunkJob job;
       job.data = ChunkBuffer(size);
       job.data.set_size(size);
+      if (std::find(c.with_task.begin(), c.with_task.end(), i) != c.with_task.end()) job.task = std::make_unique<NoWork>();
       ASSERT_TRUE(pipeline.submit(std::move(job)));
     }
     pipeline.finish_reading();
@@ -212,6 +221,70 @@ TEST(CompressPipeline, AWorkerTakesTheSmallJobsQueuedBehindItsFirst) {
       for (const ChunkJob& job : batch) EXPECT_EQ(job.number, expected_number++) << c.what;
     }
     EXPECT_EQ(batches, c.batches) << c.what;
+  }
+}
+
+// A task that counts its runs and can be told to fail.
+struct CountingTask final : FileTask {
+  explicit CountingTask(bool fails) : fails(fails) {}
+  IoResult<void> run() override {
+    ++runs;
+    if (fails) return io_fail(IoErrorKind::Other, "task failed");
+    return {};
+  }
+  bool fails;
+  int runs = 0;
+};
+
+TEST(CompressPipeline, EachFilesTaskIsMadeInInputOrderAndRunWithItsFirstChunk) {
+  test::TempDir dir;
+  test::write_file(dir / "a.txt", test::compressible_bytes(2 * MiB + 5));
+  test::write_file(dir / "b.txt", "small");
+  test::write_file(dir / "c.txt", "");
+  std::vector<InputEntry> inputs{file_input(dir / "a.txt", "a.txt"),
+                                 {dir.path(), "folder", 0, std::nullopt, true},
+                                 file_input(dir / "b.txt", "b.txt"),
+                                 file_input(dir / "c.txt", "c.txt")};
+  std::vector<std::uint64_t> made;
+  JobProgress progress;
+  const Taken taken = run_pipeline(inputs, 3, progress, [&](std::uint64_t index) -> IoResult<std::unique_ptr<FileTask>> {
+    made.push_back(index);
+    return std::make_unique<CountingTask>(false);
+  });
+  ASSERT_FALSE(taken.error);
+  EXPECT_EQ(made, (std::vector<std::uint64_t>{0, 2, 3}));
+  ASSERT_EQ(taken.chunks.size(), 5u);  // a: 3 chunks, b and c one each
+  std::optional<std::uint64_t> previous;
+  for (const ChunkResult& chunk : taken.chunks) {
+    const bool first = chunk.input_index != previous;
+    previous = chunk.input_index;
+    ASSERT_EQ(chunk.task != nullptr, first) << "chunk of input " << chunk.input_index;
+    if (first) {
+      EXPECT_EQ(static_cast<const CountingTask&>(*chunk.task).runs, 1);
+    }
+  }
+}
+
+TEST(CompressPipeline, AFileWhoseTaskFailsEndsTheStreamAfterTheChunksBeforeIt) {
+  test::TempDir dir;
+  test::write_file(dir / "a.txt", test::compressible_bytes(MiB + 5));
+  test::write_file(dir / "b.txt", "b");
+  test::write_file(dir / "c.txt", "c");
+  const std::vector<InputEntry> inputs{file_input(dir / "a.txt", "a.txt"), file_input(dir / "b.txt", "b.txt"),
+                                       file_input(dir / "c.txt", "c.txt")};
+  for (const bool making_fails : {true, false}) {
+    JobProgress progress;
+    const Taken taken = run_pipeline(inputs, 4, progress, [&](std::uint64_t index) -> IoResult<std::unique_ptr<FileTask>> {
+      if (making_fails && index == 1) return io_fail(IoErrorKind::Other, "task failed");
+      return std::make_unique<CountingTask>(index == 1);
+    });
+    ASSERT_TRUE(taken.error) << making_fails;
+    EXPECT_EQ(taken.error->kind(), ArchiveError::Kind::Io);
+    EXPECT_EQ(taken.error->io_error()->message(), "task failed");
+    EXPECT_EQ(taken.chunks.size(), 2u) << "both chunks of a.txt, nothing of b.txt";
+    if (making_fails) {
+      EXPECT_EQ(progress.current_name(), "b.txt") << "c.txt was never opened";
+    }
   }
 }
 

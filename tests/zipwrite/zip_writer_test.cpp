@@ -427,6 +427,39 @@ TEST(ZipWriter, AnEncryptedEntryIsSaltVerificationCiphertextAndCode) {
   EXPECT_EQ(record.method, 99);
 }
 
+// Keys derived elsewhere make the very bytes the writer's own derivation makes, in a writer with or
+// without a password, with known sizes and with a data descriptor; folder entries stay plain.
+TEST(ZipWriter, PreparedKeysWriteTheSameEntryAsTheWritersOwnDerivation) {
+  const std::string data = "plain text that is encrypted";
+  const std::uint32_t crc = 0xABCD1234;
+  const std::vector<InputEntry> folder{{"/x", "dir", 0, std::nullopt, true}};
+  for (const bool known : {true, false}) {
+    auto write_one = [&](ZipWriter& writer, std::optional<PreparedAesKeys> prepared) {
+      std::size_t next = 0;
+      ASSERT_TRUE(writer.write_directory_entries(folder, next, 1));
+      const EntryOptions options{"e.txt", 0x21, 0, 8, false};
+      const std::optional<KnownSizes> sizes =
+          known ? std::optional(KnownSizes{data.size(), data.size(), crc}) : std::nullopt;
+      ASSERT_TRUE(prepared ? writer.start_entry(options, sizes, std::move(*prepared))
+                           : writer.start_entry(options, sizes));
+      ASSERT_TRUE(writer.write_entry_data(bytes_of(data)));
+      ASSERT_TRUE(writer.finish_entry({data.size(), data.size(), crc}));
+      ASSERT_TRUE(writer.write_central_directory());
+    };
+    VectorWriter own_sink;
+    ZipWriter own(own_sink, bytes_of("secret"), fixed_salts);
+    write_one(own, std::nullopt);
+    for (const bool with_password : {false, true}) {
+      auto keys = winzip_aes_keys(bytes_of("secret"), fixed_salt);
+      ASSERT_TRUE(keys);
+      VectorWriter sink;
+      ZipWriter writer(sink, with_password ? std::optional(bytes_of("other")) : std::nullopt);
+      write_one(writer, PreparedAesKeys{fixed_salt, std::move(*keys)});
+      EXPECT_EQ(sink.bytes(), own_sink.bytes()) << "known " << known << ", password " << with_password;
+    }
+  }
+}
+
 TEST(ZipWriter, AFailingSaltSourceLeavesTheEntryOpenAndAnnouncesNothingMore) {
   VectorWriter sink;
   ZipWriter writer(sink, bytes_of("pw"), [] { return IoResult<Salt16>(io_fail(IoErrorKind::Other, "no random")); });
