@@ -24,10 +24,13 @@ std::string hex(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
+// The derivation through the processor's path, after checking that the portable path agrees.
 std::vector<std::uint8_t> derive(std::string_view password, std::string_view salt, unsigned rounds,
                                  std::size_t length) {
-  std::vector<std::uint8_t> out(length);
+  std::vector<std::uint8_t> out(length), portable(length);
   pbkdf2_hmac_sha1(bytes_of(password), bytes_of(salt), rounds, out);
+  pbkdf2_hmac_sha1_portable(bytes_of(password), bytes_of(salt), rounds, portable);
+  EXPECT_EQ(hex(out), hex(portable)) << "the two paths differ for " << length << " bytes, " << rounds << " rounds";
   return out;
 }
 
@@ -48,6 +51,8 @@ TEST(Pbkdf2Sha1, PublishedVectors) {
        "3d2eec4fe41c849b80c8d83662c0e44a8b291a964cf2f07038"},
       {"pass\0word"sv, "sa\0lt"sv, 4096, 16, "56fa6aa75548099dcc37d7f03425e0c3"},
   };
+  // More blocks than run side by side: the fifth starts a second group.
+  EXPECT_EQ(hex(derive("password", "salt", 2, 100)).substr(0, 40), "ea6c014dc72d6f8ccd1ed92ace1d41f0d8de8957");
   for (const Case& c : cases)
     EXPECT_EQ(hex(derive(c.password, c.salt, c.rounds, c.length)), c.expected) << c.password << " " << c.rounds;
 }
