@@ -34,8 +34,8 @@ namespace brosk {
 inline constexpr std::size_t chunk_size = 1 << 20;
 inline constexpr std::size_t dictionary_size = 32768;
 
-// Work of the writer's for one file that a compression thread does with the file's first chunk, so
-// that the writing thread does not do it file after file (an encrypted entry's key derivation). Made on
+// Work the writer needs for one file, done by a compression thread with the file's first chunk so that
+// the writing thread does not do it file after file (an encrypted entry's key derivation). Made on
 // the reader thread in input order, run once on one compression thread, then handed to the writer with
 // the chunk's result.
 class FileTask {
@@ -68,7 +68,7 @@ struct ChunkResult {
   std::uint64_t uncompressed_length = 0;
   bool last = false;
   bool deflate = false;
-  std::unique_ptr<FileTask> task;  // the job's task, run
+  std::unique_ptr<FileTask> task;  // the job's task, after it ran
 };
 
 using ChunkOutcome = std::expected<ChunkResult, ArchiveError>;
