@@ -77,6 +77,8 @@ class JobInput {
   void consume(std::size_t n) { held_ = held_.subspan(n); }
   // Nothing follows the pending bytes.
   bool ends() const { return range_.size == 0; }
+  // Every byte was taken.
+  bool exhausted() const { return held_.empty() && range_.size == 0; }
   // More bytes after the pending ones, for a decoder that could not step on what it was given. False
   // when none can come: the range ended, or the pending bytes fill the whole block.
   IoResult<bool> extend() {
@@ -157,6 +159,10 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
   StepDecoder& inflater = *scratch.inflater;
   if (job.deflated) BROSK_TRY(reset_inflater(inflater));
   auto damaged = [&] { return std::unexpected(ArchiveError::message(damaged_entry_message(job.name))); };
+  auto undecodable = [&] {
+    if (!job.exact_end) return damaged();
+    return std::unexpected(ArchiveError::message(job.undecodable_message));
+  };
   std::uint32_t crc = 0;
   std::uint64_t count = 0;
   for (;;) {
@@ -175,17 +181,18 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
       auto step = inflater.decode(*pending, buffer, input.ends());
       if (!step) {
         const auto kind = step.error().kind();
-        if (kind == IoErrorKind::InvalidData || kind == IoErrorKind::InvalidInput) return damaged();
+        if (kind == IoErrorKind::InvalidData || kind == IoErrorKind::InvalidInput) return undecodable();
         return std::unexpected(map_io_error(std::move(step).error()));
       }
       input.consume(step->consumed);
+      if (step->finished && job.exact_end && (step->overread != 0 || !input.exhausted())) return undecodable();
       block = std::span<const std::uint8_t>(buffer).first(step->produced);
       if (step->produced > 0 || step->finished) break;
       if (step->consumed == 0) {
         // No progress on what was given: more input, or, when none can come, the stream ends early.
         auto extended = input.extend();
         if (!extended) return std::unexpected(map_io_error(std::move(extended).error()));
-        if (!*extended) return damaged();
+        if (!*extended) return undecodable();
       }
     }
 

@@ -76,6 +76,12 @@ struct UnzipJob {
   std::optional<std::uint64_t> modified;
   std::uint32_t crc32 = 0;
   bool deflated = false;             // false: stored
+  // The DEFLATE stream must end exactly where the held bytes end (a stream whose end was placed by
+  // its data descriptor before it was decoded); else the entry is damaged.
+  bool exact_end = false;
+  // With exact_end: the message for data that does not decode or does not end there (the reader that
+  // found the end reports such data as damaged structure, not as a damaged entry).
+  std::string undecodable_message;
 };
 
 // Where decoded bytes go. Both sinks test the cancel flag before each write and add what they accept to

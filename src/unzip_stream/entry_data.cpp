@@ -88,7 +88,57 @@ std::expected<Expected, ArchiveError> read_deflate_descriptor(StreamInput& input
   return Expected{uncompressed, crc};
 }
 
+bool is_record_after_entry(std::uint32_t signature) {
+  return signature == zip_local_header_signature || signature == zip_central_header_signature ||
+         signature == zip_end_signature || signature == zip64_end_signature;
+}
+
+constexpr std::size_t end_scan_step = 1u << 20;  // bytes looked at before more are asked for
+
 }  // namespace
+
+std::optional<HeldEntryData> take_deflate_data(StreamInput& input, bool zip64, std::size_t limit) {
+  const std::size_t width = zip64 ? 8 : 4;
+  const std::size_t descriptor = 8 + 2 * width;
+  const std::size_t record = descriptor + 4;  // the descriptor and the next signature
+  HeldEntryData taken;
+  std::vector<std::uint8_t>& data = taken.data;  // what lies before the input's available bytes
+  // Bytes move from the input into data as they are looked at, so the input's buffer keeps its size; a
+  // candidate's record must be all in the input's buffer to be judged.
+  for (;;) {
+    const bool more = input.fill(std::max(record, end_scan_step));
+    const auto bytes = input.available();
+    const std::size_t base = data.size();  // the offset of bytes[0] in the entry's data
+    std::size_t scanned = 0;
+    if (bytes.size() >= record) {
+      const std::size_t end = std::min(bytes.size() - record + 1, limit + 1 - std::min(base, limit + 1));
+      for (std::size_t p = 0; p < end;) {
+        const void* hit = std::memchr(bytes.data() + p, 0x50, end - p);
+        if (hit == nullptr) break;
+        p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
+        if (load_le32(bytes, p) == zip_descriptor_signature && load_size(bytes, p + 8, width) == base + p &&
+            is_record_after_entry(load_le32(bytes, p + descriptor))) {
+          data.insert(data.end(), bytes.begin(), bytes.begin() + p);
+          taken.crc32 = load_le32(bytes, p + 4);
+          taken.uncompressed_size = load_size(bytes, p + 8 + width, width);
+          input.consume(p + descriptor);
+          // The job's memory counts against the pool's budget by its size: growth's slack is given back.
+          if (data.capacity() - data.size() > data.size() / 4) data.shrink_to_fit();
+          return taken;
+        }
+        ++p;
+      }
+      scanned = end;
+    }
+    if (!more || base + scanned > limit) {
+      // No end within reach: the bytes go back, for the entry to be decoded from the input.
+      input.unread(data);
+      return std::nullopt;
+    }
+    data.insert(data.end(), bytes.begin(), bytes.begin() + scanned);
+    input.consume(scanned);
+  }
+}
 
 ArchiveResult EntrySink::count(std::span<const std::uint8_t> bytes) {
   crc_ = zip_crc32(crc_, bytes);
@@ -104,7 +154,7 @@ ArchiveResult EntrySink::write(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return {};
   BROSK_TRY(count(bytes));
   if (output_ != nullptr) {
-    if (auto put = write_all(*output_, bytes); !put) return std::unexpected(map_io_error(std::move(put).error()));
+    if (auto put = output_->write(bytes); !put) return std::unexpected(map_io_error(std::move(put).error()));
   }
   return {};
 }
@@ -114,7 +164,6 @@ std::expected<std::span<std::uint8_t>, ArchiveError> EntrySink::room(std::span<s
   if (output_ == nullptr) return scratch;
   auto room = output_->reserve(scratch.size());
   if (!room) return std::unexpected(map_io_error(std::move(room).error()));
-  if (room->empty()) return scratch;
   in_place_ = true;
   return *room;
 }

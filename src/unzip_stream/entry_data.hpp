@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "extract/archive_error.hpp"
 #include "codecs/inflate.hpp"
@@ -16,18 +18,19 @@
 #include "unzip_pool/unzip_pool.hpp"
 #include "unzip_stream/local_entry.hpp"
 #include "unzip_stream/stream_input.hpp"
+#include "unzip_stream/write_behind.hpp"
 
 namespace brosk {
 
 inline constexpr std::size_t stream_decode_block = 256 * 1024;  // decoded bytes per DEFLATE step
 
 // Where the decoded bytes of one entry go: the CRC-32 and the count of what passed, the extraction guard,
-// and an output file behind its buffered writer, or none (a test run, a skipped entry). It neither tests
+// and an output file behind its write-behind blocks, or none (a test run, a skipped entry). It neither tests
 // the cancel flag nor advances the progress: the stream's producer and the entry loop do. One thread.
 class EntrySink {
  public:
   // output: nullptr writes nothing. Both must outlive the sink.
-  EntrySink(ExtractGuard& guard, BufferedWriter<File>* output) : guard_(guard), output_(output) {}
+  EntrySink(ExtractGuard& guard, WriteBehindOutput* output) : guard_(guard), output_(output) {}
 
   // Counts the bytes into the CRC-32 and the total, then with the guard, then writes them. A guard stop:
   // its message; a write error: Io or Cancelled.
@@ -48,7 +51,7 @@ class EntrySink {
   ArchiveResult count(std::span<const std::uint8_t> bytes);
 
   ExtractGuard& guard_;
-  BufferedWriter<File>* output_;
+  WriteBehindOutput* output_;
   bool in_place_ = false;  // the last room lies in the output's buffer
   std::uint32_t crc_ = 0;
   std::uint64_t written_ = 0;
@@ -73,6 +76,19 @@ ArchiveResult read_entry_data(StreamInput& input, const LocalEntry& entry, Entry
 // read_entry_data into a sink that writes nothing and a guard of its own that never stops: the data of
 // an entry that is not written is still decoded and checked.
 ArchiveResult skip_entry_data(StreamInput& input, const LocalEntry& entry, EntryDecoder& decoder);
+
+// The DEFLATE data of an entry with a data descriptor, taken whole without decoding it, when it ends
+// within `limit` bytes: it ends at the first offset p where a signed descriptor whose compressed size is
+// p stands, followed by the signature of a local header, a central header or an end record. That is
+// where the data ends unless it was made to hold such bytes itself, so the worker that decodes it checks
+// that the stream ends exactly there (UnzipJob::exact_end). The data and the descriptor are consumed;
+// when no such end comes within the limit (or the input ends first), nothing is: the input is as it was.
+struct HeldEntryData {
+  std::vector<std::uint8_t> data;
+  std::uint64_t uncompressed_size = 0;
+  std::uint32_t crc32 = 0;
+};
+std::optional<HeldEntryData> take_deflate_data(StreamInput& input, bool zip64, std::size_t limit);
 
 // Decodes one raw DEFLATE stream from the input into the sink. Known size: reads at most
 // compressed_size bytes and the stream must take exactly that many. Otherwise the stream ends where its

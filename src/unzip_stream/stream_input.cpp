@@ -66,6 +66,22 @@ bool StreamInput::give_back(std::size_t n) {
   return true;
 }
 
+void StreamInput::unread(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty()) return;
+  if (bytes.size() <= read_) {
+    read_ -= bytes.size();
+    std::memcpy(buffer_.data() + read_, bytes.data(), bytes.size());
+    return;
+  }
+  const std::size_t kept = fill_ - read_;
+  std::vector<std::uint8_t> grown(std::max(buffer_.size(), bytes.size() + kept));
+  std::memcpy(grown.data(), bytes.data(), bytes.size());
+  if (kept > 0) std::memcpy(grown.data() + bytes.size(), buffer_.data() + read_, kept);
+  buffer_ = std::move(grown);
+  read_ = 0;
+  fill_ = bytes.size() + kept;
+}
+
 void StreamInput::drain() {
   // What follows is never looked at, so the chunks are dropped as they come instead of copied.
   read_ = fill_;

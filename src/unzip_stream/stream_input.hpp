@@ -54,6 +54,10 @@ class StreamInput {
   // Makes the last n consumed bytes available again (a decoder that read past its stream's end gives
   // them back). False when they are no longer held; at most stream_history bytes are sure to be.
   bool give_back(std::size_t n);
+  // Puts bytes in front of the available ones: bytes that were consumed and copied away, returned
+  // whole. The buffer grows when they do not fit where the consumed bytes were; give_back then has no
+  // history until more is consumed.
+  void unread(std::span<const std::uint8_t> bytes);
   // Reads and drops everything to the end of the input.
   void drain();
   // Gives up the receiving end (a producer still sending fails from now on), the pending chunk and the

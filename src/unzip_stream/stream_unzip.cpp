@@ -3,7 +3,6 @@
 #include <string>
 #include <unordered_set>
 
-#include "core/buffered_writer.hpp"
 #include "core/bytes.hpp"
 #include "core/thread_edge.hpp"
 #include "extract/dir_cache.hpp"
@@ -43,7 +42,9 @@ class StreamExtraction {
       auto signature = input_.take(4);
       if (!signature) return std::unexpected(std::move(signature).error());
       switch (load_le32(*signature, 0)) {
-        case zip_local_header_signature: BROSK_TRY(entry()); break;
+        case zip_local_header_signature:
+          if (auto done = entry(); !done) return entry_failed(std::move(done).error());
+          break;
         case zip_central_header_signature:
         case zip_end_signature:
         case zip64_end_signature:
@@ -56,6 +57,18 @@ class StreamExtraction {
   }
 
  private:
+  // An entry that stops the extraction comes after the ones the workers still decode: they end first,
+  // as they would have ended before it was reached, and the first of their failures goes before its own
+  // (a failure already taken out leaves only the pool's Cancelled marker). A cancelled extraction stops
+  // at once.
+  ArchiveResult entry_failed(ArchiveError error) {
+    if (error.kind() != ArchiveError::Kind::Cancelled) {
+      if (auto waited = wait_for_jobs(pool_); !waited && waited.error().kind() != ArchiveError::Kind::Cancelled)
+        return waited;
+    }
+    return std::unexpected(std::move(error));
+  }
+
   ArchiveResult entry() {
     auto header = read_local_header(input_);
     if (!header) return std::unexpected(std::move(header).error());
@@ -83,24 +96,38 @@ class StreamExtraction {
     } else {
       seen_.insert(std::move(key));
     }
-    if (e.has_descriptor() || e.compressed_size > unzip_worker_entry_limit) return decode_here(e, *path);
-    return hand_over(e, *path, std::move(shown));
+    if (!e.has_descriptor()) {
+      if (e.compressed_size > unzip_worker_entry_limit) return decode_here(e, *path);
+      auto data = input_.take(static_cast<std::size_t>(e.compressed_size));
+      if (!data) return std::unexpected(std::move(data).error());
+      HeldEntryData known{std::vector<std::uint8_t>(data->begin(), data->end()), e.uncompressed_size, e.crc32};
+      return hand_over(e, *path, std::move(shown), std::move(known), false);
+    }
+    // The size of DEFLATE data comes only at its end; finding that end ahead lets a worker decode the
+    // entry while this thread goes on to the next one.
+    if (e.method == zip_method_deflate) {
+      if (auto taken = take_deflate_data(input_, e.zip64, unzip_worker_entry_limit))
+        return hand_over(e, *path, std::move(shown), std::move(*taken), true);
+    }
+    return decode_here(e, *path);
   }
 
-  // A small entry of known size: its compressed bytes in memory, its file created, decoded by a worker.
-  ArchiveResult hand_over(const LocalEntry& e, const std::filesystem::path& path, std::string shown) {
-    auto data = input_.take(static_cast<std::size_t>(e.compressed_size));
-    if (!data) return std::unexpected(std::move(data).error());
+  // A small entry whose compressed bytes were taken (their size known from the header, or from the data
+  // descriptor found after them): its file created, decoded by a worker.
+  ArchiveResult hand_over(const LocalEntry& e, const std::filesystem::path& path, std::string shown,
+                          HeldEntryData taken, bool exact_end) {
     UnzipJob job;
     job.name = std::move(shown);
-    job.data.assign(data->begin(), data->end());
+    job.data = std::move(taken.data);
     auto output = create_entry_output(cache_, request_.zone, path);
     if (!output) return std::unexpected(std::move(output).error());
     job.output = std::move(*output);
-    job.uncompressed_size = e.uncompressed_size;
+    job.uncompressed_size = taken.uncompressed_size;
     job.modified = e.modified;
-    job.crc32 = e.crc32;
+    job.crc32 = taken.crc32;
     job.deflated = e.method == zip_method_deflate;
+    job.exact_end = exact_end;
+    if (exact_end) job.undecodable_message = unexpected_structure_error().text();
     return submit_job(pool_, std::move(job));
   }
 
@@ -116,18 +143,21 @@ class StreamExtraction {
     const std::filesystem::path file_path = (*output)->path;
     ArchiveResult result;
     {
-      BufferedWriter<File> writer(std::move((*output)->file), unzip_file_buffer);
-      EntrySink sink(guard_, &writer);
-      result = read_entry_data(input_, e, sink, decoder_);
-      if (result) {
-        auto file = writer.into_inner();
-        if (!file) {
-          result = std::unexpected(map_io_error(std::move(file).error()));
+      File file = std::move((*output)->file);
+      {
+        WriteBehindOutput writer(file, writer_);
+        EntrySink sink(guard_, &writer);
+        result = read_entry_data(input_, e, sink, decoder_);
+        if (result) {
+          if (auto written = writer.finish(); !written) result = std::unexpected(map_io_error(std::move(written).error()));
         } else {
-          if (e.modified) (void)set_file_modified_time(*file, *e.modified);
-          // A close that reports a deferred write error means the data did not all arrive.
-          if (auto closed = file->close(); !closed) result = std::unexpected(map_io_error(std::move(closed).error()));
+          writer.discard();
         }
+      }
+      if (result) {
+        if (e.modified) (void)set_file_modified_time(file, *e.modified);
+        // A close that reports a deferred write error means the data did not all arrive.
+        if (auto closed = file.close(); !closed) result = std::unexpected(map_io_error(std::move(closed).error()));
       }
     }
     if (!result) (void)remove_file(file_path);
@@ -141,6 +171,8 @@ class StreamExtraction {
   DirCache* cache_;
   UnzipPool& pool_;
   EntryDecoder decoder_;
+  // The writing thread of files that outgrow one block; joined when the extraction ends.
+  BlockWriter writer_;
   std::unordered_set<std::string> seen_;
 };
 
