@@ -29,7 +29,7 @@ using namespace brosk;
 struct Options {
   std::optional<SecureBuffer> password;
   bool klna = false;
-  KdfParams kdf = kKlnaWriterKdf;
+  KdfParams kdf = klna_writer_kdf;
   std::optional<std::uint64_t> volume_size;
   unsigned threads = 0;
   std::optional<std::string> name;

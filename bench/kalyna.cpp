@@ -90,21 +90,21 @@ void cryptopp_encrypt(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
-constexpr std::int64_t kFrame = 1 << 20;
-constexpr std::int64_t kLarge = 16 << 20;
+constexpr std::int64_t frame_bytes = 1 << 20;
+constexpr std::int64_t large = 16 << 20;
 
-BENCHMARK_CAPTURE(ours_ctr_and_tag, brosk_ctr_tag, false)->Arg(kFrame)->Arg(kLarge);
-BENCHMARK_CAPTURE(ours_ctr_and_tag, brosk_ctr_tag_portable, true)->Arg(kFrame);
-BENCHMARK(ours_ctr_only)->Name("brosk_ctr_only")->Arg(kFrame);
-BENCHMARK(ours_tag_only)->Name("brosk_tag_only")->Arg(kFrame);
+BENCHMARK_CAPTURE(ours_ctr_and_tag, brosk_ctr_tag, false)->Arg(frame_bytes)->Arg(large);
+BENCHMARK_CAPTURE(ours_ctr_and_tag, brosk_ctr_tag_portable, true)->Arg(frame_bytes);
+BENCHMARK(ours_ctr_only)->Name("brosk_ctr_only")->Arg(frame_bytes);
+BENCHMARK(ours_tag_only)->Name("brosk_tag_only")->Arg(frame_bytes);
 BENCHMARK(cryptopp_encrypt<CryptoPP::ECB_Mode<CryptoPP::Kalyna256>>)
     ->Name("cryptopp_kalyna256_ecb")
-    ->Arg(kFrame)
-    ->Arg(kLarge);
+    ->Arg(frame_bytes)
+    ->Arg(large);
 BENCHMARK(cryptopp_encrypt<CryptoPP::CTR_Mode<CryptoPP::Kalyna256>>)
     ->Name("cryptopp_kalyna256_ctr")
-    ->Arg(kFrame)
-    ->Arg(kLarge);
+    ->Arg(frame_bytes)
+    ->Arg(large);
 
 // Keeps each benchmark's best throughput over its repetitions, so that the ratios printed after the usual
 // table compare the two sides at their best even on a busy machine.

@@ -23,23 +23,23 @@ namespace {
 
 using namespace brosk;
 
-constexpr std::size_t kContentBytes = 64u << 20;
-constexpr KdfParams kBenchKdf{8, 1, 1};
+constexpr std::size_t content_bytes = 64u << 20;
+constexpr KdfParams bench_kdf{8, 1, 1};
 const std::vector<std::uint8_t> password{'b', 'e', 'n', 'c', 'h'};
 constexpr std::array<std::uint8_t, 16> salt{7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
 
 std::shared_ptr<const KalynaKey> bench_key() {
   std::array<std::uint8_t, 32> raw{};
-  (void)argon2id_derive({kBenchKdf.memory_kib, kBenchKdf.passes, kBenchKdf.lanes}, password, salt, raw);
+  (void)argon2id_derive({bench_kdf.memory_kib, bench_kdf.passes, bench_kdf.lanes}, password, salt, raw);
   auto key = std::make_shared<KalynaKey>();
   kalyna_expand_key(raw, *key);
   return key;
 }
 
-// A container of kContentBytes pseudo-random bytes, sealed with the pool's encryption job.
+// A container of content_bytes pseudo-random bytes, sealed with the pool's encryption job.
 const std::vector<std::uint8_t>& container() {
   static const std::vector<std::uint8_t> bytes = [] {
-    KlnaHeader header = build_klna_header(kBenchKdf, salt);
+    KlnaHeader header = build_klna_header(bench_kdf, salt);
     auto job = std::make_shared<KlnaJob>();
     job->header_bytes = header.header_bytes;
     job->key = bench_key();
@@ -55,11 +55,11 @@ const std::vector<std::uint8_t>& container() {
       recycle_klna_frame(pool, std::move(frame));
     };
     std::uint64_t x = 0x9E3779B97F4A7C15u;
-    const std::size_t frames = kContentBytes / kKlnaFramePlainBytes;
+    const std::size_t frames = content_bytes / klna_frame_plain_bytes;
     for (std::size_t i = 0; i < frames; ++i) {
       KlnaFramePtr frame = take_klna_frame(pool);
-      frame->data.resize(kKlnaFramePlainBytes);
-      for (std::size_t b = 0; b < kKlnaFramePlainBytes; ++b) {
+      frame->data.resize(klna_frame_plain_bytes);
+      for (std::size_t b = 0; b < klna_frame_plain_bytes; ++b) {
         x ^= x << 13, x ^= x >> 7, x ^= x << 17;
         frame->data[b] = static_cast<std::uint8_t>(x);
       }
@@ -108,7 +108,7 @@ void brosk_klna_decrypt(benchmark::State& state) {
     state.SetIterationTime(std::max(elapsed - kdf, 1e-9));
   }
   set_processor_count_override(0);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kContentBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(content_bytes));
 }
 
 // The frame job alone on one core over the same frames: the ceiling for one worker.
@@ -118,7 +118,7 @@ void brosk_frame_job_one_core(benchmark::State& state) {
   job->header_bytes.assign(bytes.begin(), bytes.begin() + 38);
   job->key = bench_key();
   KlnaFrame frame;
-  const std::size_t frames = kContentBytes / kKlnaFramePlainBytes;
+  const std::size_t frames = content_bytes / klna_frame_plain_bytes;
   for (auto _ : state) {
     std::size_t at = 38;
     for (std::size_t i = 0; i < frames; ++i) {
@@ -134,7 +134,7 @@ void brosk_frame_job_one_core(benchmark::State& state) {
       at += 5 + length + 32;
     }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kContentBytes));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(content_bytes));
 }
 
 const unsigned all_processors = std::min(processor_count(), 16u);
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
   const std::string one = "klna_decrypt/processors/1/manual_time";
   const std::string all = "klna_decrypt/processors/" + std::to_string(all_processors) + "/manual_time";
   std::printf("\n.klna decryption of %zu MiB (key derivation excluded, %.3f ms subtracted per run):\n",
-              kContentBytes >> 20, derivation_seconds() * 1000);
+              content_bytes >> 20, derivation_seconds() * 1000);
   print_ratio(reporter, all, one);
   print_ratio(reporter, one, "frame_job_one_core");
   benchmark::Shutdown();

@@ -70,7 +70,7 @@ std::optional<double> extract_once(bool streaming, const fs::path& zip, const fs
   auto [sender, receiver] = make_channel<PlainChunk>(8);
   std::thread producer([&bytes, sender = std::move(sender)]() mutable {
     for (std::size_t at = 0; at < bytes.size();) {
-      const std::size_t n = std::min<std::size_t>(kKlnaChunkBytes, bytes.size() - at);
+      const std::size_t n = std::min<std::size_t>(klna_chunk_bytes, bytes.size() - at);
       PlainChunk chunk(bytes.begin() + static_cast<std::ptrdiff_t>(at),
                        bytes.begin() + static_cast<std::ptrdiff_t>(at + n));
       if (!sender.send(std::move(chunk))) return;

@@ -22,7 +22,7 @@ bool write_seed(const std::filesystem::path& path, std::size_t content_size) {
   auto writer = start_klna_writer(
       ZipOutput::single_file(std::move(*file)),
       std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()), KdfParams{8, 1, 1},
-      [] { return IoResult<std::array<std::uint8_t, kKlnaSaltBytes>>(std::array<std::uint8_t, kKlnaSaltBytes>{7}); });
+      [] { return IoResult<std::array<std::uint8_t, klna_salt_bytes>>(std::array<std::uint8_t, klna_salt_bytes>{7}); });
   if (!writer) return false;
   std::vector<std::uint8_t> content(content_size);
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<std::uint8_t>("PK\3\4 seed text "[i % 16]);

@@ -11,8 +11,8 @@
 namespace brosk {
 namespace {
 
-constexpr std::size_t kSniffSize = 32774;
-constexpr std::size_t kTarBlock = 512;
+constexpr std::size_t sniff_size = 32774;
+constexpr std::size_t tar_block = 512;
 
 bool starts_with(std::span<const std::uint8_t> bytes, std::initializer_list<std::uint8_t> signature) {
   return bytes.size() >= signature.size() && std::equal(signature.begin(), signature.end(), bytes.begin());
@@ -39,9 +39,9 @@ bool has_zip_signature(const std::filesystem::path& file) {
 bool holds_tar(StreamKind kind, Reader& file) {
   auto decoder = open_stream_decoder(kind, file);
   if (!decoder) return false;
-  std::array<std::uint8_t, kTarBlock> probe{};
+  std::array<std::uint8_t, tar_block> probe{};
   auto count = read_prefix(probe, std::move(*decoder));
-  return count && *count == kTarBlock && is_tar_header(probe);
+  return count && *count == tar_block && is_tar_header(probe);
 }
 
 }  // namespace
@@ -66,7 +66,7 @@ bool is_klna_file(const std::filesystem::path& path) {
 }
 
 bool is_tar_header(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kTarBlock) return false;
+  if (bytes.size() < tar_block) return false;
   if (std::memcmp(bytes.data() + 257, "ustar", 5) == 0) return true;
 
   // The checksum field: octal digits, padded with NULs and spaces on either side, one "+" allowed.
@@ -85,7 +85,7 @@ bool is_tar_header(std::span<const std::uint8_t> bytes) {
   if (stored > UINT32_MAX) return false;
 
   std::uint64_t sum = 0;
-  for (std::size_t i = 0; i < kTarBlock; ++i) sum += (i >= 148 && i < 156) ? 0x20 : bytes[i];
+  for (std::size_t i = 0; i < tar_block; ++i) sum += (i >= 148 && i < 156) ? 0x20 : bytes[i];
   return sum == stored && bytes[0] != 0;
 }
 
@@ -113,7 +113,7 @@ DetectedKind kind_of_file(const std::filesystem::path& file) {
   if (!opened) return unknown;
   File& input = *opened;
   if (!input.seek(0)) return unknown;
-  std::vector<std::uint8_t> sniff(kSniffSize, 0);
+  std::vector<std::uint8_t> sniff(sniff_size, 0);
   auto read = read_full(input, sniff);
   if (!read) return unknown;
   const std::span<const std::uint8_t> bytes(sniff.data(), *read);
@@ -128,7 +128,7 @@ DetectedKind kind_of_file(const std::filesystem::path& file) {
   if (bytes.size() >= 7 && bytes[2] == '-' && bytes[3] == 'l' && (bytes[4] == 'h' || bytes[4] == 'z') &&
       bytes[6] == '-')
     return kind(ArchiveKind::Lzh);
-  if (bytes.size() == kSniffSize && std::memcmp(bytes.data() + 32769, "CD001", 5) == 0)
+  if (bytes.size() == sniff_size && std::memcmp(bytes.data() + 32769, "CD001", 5) == 0)
     return kind(ArchiveKind::Iso);
   if (is_tar_header(bytes)) return kind(ArchiveKind::Tar);
 

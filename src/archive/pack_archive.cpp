@@ -67,7 +67,7 @@ std::expected<ZipOutput, ActionError> pack_into_zip(const PackArchiveRequest& re
 std::expected<ZipOutput, ActionError> pack_into_klna(const PackArchiveRequest& request, std::span<const InputEntry> list,
                                                     ZipOutput output, std::uint64_t input_bytes, JobProgress& progress) {
   progress.set_phase(Phase::DerivingKey);
-  const KlnaSaltSource salts = request.klna_salts ? request.klna_salts : KlnaSaltSource(random_array<kKlnaSaltBytes>);
+  const KlnaSaltSource salts = request.klna_salts ? request.klna_salts : KlnaSaltSource(random_array<klna_salt_bytes>);
   auto writer = start_klna_writer(std::move(output), *request.password, request.klna_cost, salts);
   if (!writer) return std::unexpected(pack_error_from_result(std::move(writer).error()));
   progress.set_phase(Phase::CompressingAndEncrypting);

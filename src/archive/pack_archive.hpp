@@ -30,7 +30,7 @@ struct PackArchiveRequest {
   // The password (UTF-8 bytes, borrowed for the call); none: a plain ZIP archive.
   std::optional<std::span<const std::uint8_t>> password;
   PackEncryption encryption = PackEncryption::ZipAes;
-  KdfParams klna_cost = kKlnaWriterKdf;  // the key derivation cost of a .klna container
+  KdfParams klna_cost = klna_writer_kdf;  // the key derivation cost of a .klna container
   KlnaSaltSource klna_salts;             // none: the system's random source
   unsigned threads = 0;                  // compression threads of a ZIP archive; 0: one per processor
 };

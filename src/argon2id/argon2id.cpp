@@ -20,13 +20,13 @@
 namespace brosk {
 namespace {
 
-constexpr std::uint32_t kVersion = 0x13;
-constexpr std::uint32_t kTypeArgon2id = 2;
-constexpr std::uint32_t kOutLength = 32;
-constexpr std::uint32_t kSlices = 4;
-constexpr std::uint32_t kAddressesPerBlock = 128;
+constexpr std::uint32_t argon2_version = 0x13;
+constexpr std::uint32_t type_argon2id = 2;
+constexpr std::uint32_t hash_length = 32;
+constexpr std::uint32_t slices = 4;
+constexpr std::uint32_t addresses_per_block = 128;
 // Blocks filled between two looks at the cancel flag: about 4 MiB, a few milliseconds.
-constexpr std::uint32_t kBlocksPerCancelTest = 4096;
+constexpr std::uint32_t blocks_per_cancel_test = 4096;
 
 struct Le32 {
   std::uint8_t bytes[4];
@@ -48,10 +48,10 @@ std::optional<Argon2idError> check_params(const Argon2idParams& p) {
   if (p.lanes < 1 || p.lanes > 0xFFFFFF) return Argon2idError::InvalidLanes;
   if (p.passes < 1) return Argon2idError::NoPasses;
   if (p.memory_kib < 8 * p.lanes) return Argon2idError::TooLittleMemory;
-  if (p.passes > kArgon2idMaxPasses) return Argon2idError::TooManyPasses;
-  if (p.memory_kib > kArgon2idMaxMemoryKib) return Argon2idError::TooMuchMemory;
+  if (p.passes > argon2id_max_passes) return Argon2idError::TooManyPasses;
+  if (p.memory_kib > argon2id_max_memory_kib) return Argon2idError::TooMuchMemory;
   const std::uint64_t physical = physical_memory_bytes();
-  if (physical != 0 && p.memory_kib > kArgon2idAlwaysAllowedMemoryKib && std::uint64_t{p.memory_kib} * 1024 > physical / 2)
+  if (physical != 0 && p.memory_kib > argon2id_always_allowed_memory_kib && std::uint64_t{p.memory_kib} * 1024 > physical / 2)
     return Argon2idError::TooMuchMemory;
   return std::nullopt;
 }
@@ -105,7 +105,7 @@ std::uint32_t reference_index(const Matrix& m, std::uint32_t pass, std::uint32_t
   std::uint64_t x = pseudo_rand;
   x = (x * x) >> 32;
   const std::uint64_t relative = area - 1 - ((std::uint64_t{area} * x) >> 32);
-  const std::uint64_t start = (pass == 0 || slice == kSlices - 1) ? 0 : std::uint64_t{slice + 1} * seg;
+  const std::uint64_t start = (pass == 0 || slice == slices - 1) ? 0 : std::uint64_t{slice + 1} * seg;
   return static_cast<std::uint32_t>((start + relative) % m.lane_length);
 }
 
@@ -120,18 +120,18 @@ bool fill_segment(const Matrix& m, std::uint32_t pass, std::uint32_t lane, std::
     ws.input.v[2] = slice;
     ws.input.v[3] = m.block_count;
     ws.input.v[4] = m.passes;
-    ws.input.v[5] = kTypeArgon2id;
+    ws.input.v[5] = type_argon2id;
     if (first != 0) next_addresses(m, ws);
   }
   Argon2Block* lane_base = m.blocks + std::size_t{lane} * m.lane_length;
   for (std::uint32_t i = first; i < m.segment_length; ++i) {
-    if (i % kBlocksPerCancelTest == 0 && m.cancelled()) return false;
+    if (i % blocks_per_cancel_test == 0 && m.cancelled()) return false;
     const std::uint32_t j = slice * m.segment_length + i;
     const Argon2Block& prev = lane_base[j == 0 ? m.lane_length - 1 : j - 1];
     std::uint64_t pseudo_rand;
     if (independent) {
-      if (i % kAddressesPerBlock == 0) next_addresses(m, ws);
-      pseudo_rand = ws.addresses.v[i % kAddressesPerBlock];
+      if (i % addresses_per_block == 0) next_addresses(m, ws);
+      pseudo_rand = ws.addresses.v[i % addresses_per_block];
     } else {
       pseudo_rand = prev.v[0];
     }
@@ -182,8 +182,8 @@ bool fill_slice(const Matrix& m, std::uint32_t pass, std::uint32_t slice, unsign
 
 void derive_h0(const Argon2idParams& p, ByteView password, ByteView salt, ByteView secret, ByteView ad,
                std::uint8_t (&h0)[64]) {
-  blake2b_hash(h0, {Le32(p.lanes), Le32(kOutLength), Le32(p.memory_kib), Le32(p.passes), Le32(kVersion),
-                    Le32(kTypeArgon2id), Le32(static_cast<std::uint32_t>(password.size())), password,
+  blake2b_hash(h0, {Le32(p.lanes), Le32(hash_length), Le32(p.memory_kib), Le32(p.passes), Le32(argon2_version),
+                    Le32(type_argon2id), Le32(static_cast<std::uint32_t>(password.size())), password,
                     Le32(static_cast<std::uint32_t>(salt.size())), salt,
                     Le32(static_cast<std::uint32_t>(secret.size())), secret,
                     Le32(static_cast<std::uint32_t>(ad.size())), ad});
@@ -229,8 +229,8 @@ Argon2idResult argon2id_derive_core(const Argon2idParams& params, ByteView passw
   const std::uint32_t block_count = 4 * params.lanes * (params.memory_kib / (4 * params.lanes));
   const std::size_t bytes = std::size_t{block_count} * sizeof(Argon2Block);
   // Large pages make the random reads of the fill cheaper; they need an array aligned to them.
-  const bool large = bytes >= kLargePageSize;
-  const std::align_val_t alignment{large ? kLargePageSize : alignof(Argon2Block)};
+  const bool large = bytes >= large_page_size;
+  const std::align_val_t alignment{large ? large_page_size : alignof(Argon2Block)};
   // No zero fill: the first pass writes every block before anything reads it.
   auto* blocks = static_cast<Argon2Block*>(::operator new(bytes, alignment, std::nothrow));
   if (blocks == nullptr) {
@@ -243,7 +243,7 @@ Argon2idResult argon2id_derive_core(const Argon2idParams& params, ByteView passw
                  params.passes,
                  params.lanes,
                  block_count / params.lanes,
-                 block_count / params.lanes / kSlices,
+                 block_count / params.lanes / slices,
                  argon2_compress_impl(),
                  progress};
   auto release = [&] {
@@ -263,7 +263,7 @@ Argon2idResult argon2id_derive_core(const Argon2idParams& params, ByteView passw
 
   const unsigned thread_count = std::min<std::uint32_t>(m.lanes, processor_count());
   for (std::uint32_t pass = 0; pass < m.passes; ++pass) {
-    for (std::uint32_t slice = 0; slice < kSlices; ++slice) {
+    for (std::uint32_t slice = 0; slice < slices; ++slice) {
       if (!fill_slice(m, pass, slice, thread_count)) {
         secure_wipe(block_bytes, sizeof block_bytes);
         release();

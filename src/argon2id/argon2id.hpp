@@ -18,19 +18,19 @@ struct Argon2idParams {
 };
 
 // Costs refused before any memory is taken, so that a crafted header cannot exhaust the machine.
-inline constexpr std::uint32_t kArgon2idMaxPasses = 64;
-inline constexpr std::uint32_t kArgon2idMaxMemoryKib = 4u * 1024 * 1024;  // 4 GiB; also at most half of RAM
+inline constexpr std::uint32_t argon2id_max_passes = 64;
+inline constexpr std::uint32_t argon2id_max_memory_kib = 4u * 1024 * 1024;  // 4 GiB; also at most half of RAM
 // The .klna writer's default memory: a cost at or below it is never refused for the size of the machine,
 // so that every container the program writes opens again.
-inline constexpr std::uint32_t kArgon2idAlwaysAllowedMemoryKib = 262144;
+inline constexpr std::uint32_t argon2id_always_allowed_memory_kib = 262144;
 
 enum class Argon2idError : std::uint8_t {
   InvalidLanes,     // lanes outside 1..0xFFFFFF
   NoPasses,         // passes 0
   TooLittleMemory,  // memory below 8 KiB per lane
-  TooManyPasses,    // passes above kArgon2idMaxPasses
-  TooMuchMemory,    // memory above kArgon2idMaxMemoryKib, or above both half the physical memory and
-                    // kArgon2idAlwaysAllowedMemoryKib
+  TooManyPasses,    // passes above argon2id_max_passes
+  TooMuchMemory,    // memory above argon2id_max_memory_kib, or above both half the physical memory and
+                    // argon2id_always_allowed_memory_kib
   OutOfMemory,      // the block array could not be obtained
   Cancelled,        // the job's cancel flag was set before or during the derivation
 };

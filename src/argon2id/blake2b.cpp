@@ -12,12 +12,12 @@
 namespace brosk {
 namespace {
 
-constexpr std::array<std::uint64_t, 8> kIv = {
+constexpr std::array<std::uint64_t, 8> iv = {
     0x6a09e667f3bcc908ULL, 0xbb67ae8584caa73bULL, 0x3c6ef372fe94f82bULL, 0xa54ff53a5f1d36f1ULL,
     0x510e527fade682d1ULL, 0x9b05688c2b3e6c1fULL, 0x1f83d9abfb41bd6bULL, 0x5be0cd19137e2179ULL,
 };
 
-constexpr std::uint8_t kSigma[12][16] = {
+constexpr std::uint8_t sigma[12][16] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
     {14, 10, 4, 8, 9, 15, 13, 6, 1, 12, 0, 2, 11, 7, 5, 3},
     {11, 8, 12, 0, 5, 2, 15, 13, 10, 14, 3, 6, 7, 1, 9, 4},
@@ -61,12 +61,12 @@ void blake2b_compress(Blake2bState& state, const std::uint8_t* block, bool last)
   std::uint64_t v[16];
   for (int i = 0; i < 8; ++i) {
     v[i] = state.h[i];
-    v[i + 8] = kIv[i];
+    v[i + 8] = iv[i];
   }
   v[12] ^= state.counter[0];
   v[13] ^= state.counter[1];
   if (last) v[14] = ~v[14];
-  for (const auto& s : kSigma) {
+  for (const auto& s : sigma) {
     mix(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
     mix(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
     mix(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);
@@ -83,7 +83,7 @@ void blake2b_compress(Blake2bState& state, const std::uint8_t* block, bool last)
 
 Blake2b::Blake2b(std::size_t out_length) : out_length_(out_length) {
   if (out_length == 0 || out_length > 64) bad_length();
-  state_.h = kIv;
+  state_.h = iv;
   // Parameter block word 0: digest length, key length 0, fanout 1, depth 1.
   state_.h[0] ^= 0x01010000ULL | out_length;
 }

@@ -8,10 +8,10 @@
 namespace brosk {
 namespace {
 
-constexpr std::size_t kInputCapacity = 1 << 16;
-constexpr std::uint32_t kTop = 1u << 24;
-constexpr unsigned kModelBits = 11;
-constexpr unsigned kMoveBits = 5;
+constexpr std::size_t input_capacity = 1 << 16;
+constexpr std::uint32_t top = 1u << 24;
+constexpr unsigned model_bits = 11;
+constexpr unsigned move_bits = 5;
 
 IoError bcj2_early_end() {
   return IoError(IoErrorKind::UnexpectedEof, "bcj2: compressed data ended before the end of the stream");
@@ -20,7 +20,7 @@ IoError bcj2_early_end() {
 // One input, read in chunks.
 class Input {
  public:
-  explicit Input(std::unique_ptr<Reader> reader) : reader_(std::move(reader)), buffer_(kInputCapacity) {}
+  explicit Input(std::unique_ptr<Reader> reader) : reader_(std::move(reader)), buffer_(input_capacity) {}
 
   // Makes sure bytes are buffered; false once the input has ended.
   IoResult<bool> fill() {
@@ -64,7 +64,7 @@ class Bcj2Reader final : public Reader {
   Bcj2Reader(std::array<std::unique_ptr<Reader>, 4> inputs, std::uint64_t unpacked_size)
       : main_(std::move(inputs[0])), call_(std::move(inputs[1])), jump_(std::move(inputs[2])),
         rc_(std::move(inputs[3])), left_(unpacked_size), size_(unpacked_size) {
-    std::fill(std::begin(probs_), std::end(probs_), static_cast<std::uint16_t>(1u << (kModelBits - 1)));
+    std::fill(std::begin(probs_), std::end(probs_), static_cast<std::uint16_t>(1u << (model_bits - 1)));
   }
 
   IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
@@ -157,22 +157,22 @@ class Bcj2Reader final : public Reader {
       }
       if (code_ == 0xFFFFFFFF) return io_fail(IoErrorKind::InvalidData, "bcj2: the range-coded stream is damaged");
     }
-    if (range_ < kTop) {
+    if (range_ < top) {
       auto b = rc_.byte();
       if (!b) return std::unexpected(std::move(b).error());
       range_ <<= 8;
       code_ = (code_ << 8) | *b;
     }
     std::uint16_t& p = probs_[index];
-    const std::uint32_t bound = (range_ >> kModelBits) * p;
+    const std::uint32_t bound = (range_ >> model_bits) * p;
     if (code_ < bound) {
       range_ = bound;
-      p = static_cast<std::uint16_t>(p + (((1u << kModelBits) - p) >> kMoveBits));
+      p = static_cast<std::uint16_t>(p + (((1u << model_bits) - p) >> move_bits));
       return false;
     }
     range_ -= bound;
     code_ -= bound;
-    p = static_cast<std::uint16_t>(p - (p >> kMoveBits));
+    p = static_cast<std::uint16_t>(p - (p >> move_bits));
     return true;
   }
 

@@ -11,7 +11,7 @@
 namespace brosk {
 namespace {
 
-constexpr std::size_t kBlockCapacity = 1 << 16;
+constexpr std::size_t block_capacity = 1 << 16;
 
 // Restores bytes in place; returns how many leading bytes are final. The rest waits for more input
 // (a filter looks a few bytes ahead) and is taken as it is once the source ends.
@@ -20,7 +20,7 @@ using BlockFilter = std::size_t (*)(std::uint8_t* data, std::size_t size, std::u
 class BlockFilterReader final : public Reader {
  public:
   BlockFilterReader(std::unique_ptr<Reader> source, BlockFilter filter, std::uint32_t start)
-      : source_(std::move(source)), filter_(filter), position_(start), buffer_(kBlockCapacity) {}
+      : source_(std::move(source)), filter_(filter), position_(start), buffer_(block_capacity) {}
 
   IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
     if (buf.empty()) return 0;

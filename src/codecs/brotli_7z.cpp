@@ -13,9 +13,9 @@
 namespace brosk {
 namespace {
 
-constexpr std::size_t kInputCapacity = 1 << 16;
-constexpr std::uint32_t kFrameMagic = 0x184D2A50;
-constexpr std::size_t kFrameHeaderSize = 16;
+constexpr std::size_t input_capacity = 1 << 16;
+constexpr std::uint32_t frame_magic = 0x184D2A50;
+constexpr std::size_t frame_header_size = 16;
 
 
 IoError brotli_corrupt(std::string_view detail) {
@@ -27,7 +27,7 @@ IoError brotli_early_end() {
 
 class Brotli7zReader final : public Reader {
  public:
-  explicit Brotli7zReader(std::unique_ptr<Reader> source) : source_(std::move(source)), buffer_(kInputCapacity) {}
+  explicit Brotli7zReader(std::unique_ptr<Reader> source) : source_(std::move(source)), buffer_(input_capacity) {}
   ~Brotli7zReader() override {
     if (state_ != nullptr) BrotliDecoderDestroyInstance(state_);
   }
@@ -81,7 +81,7 @@ class Brotli7zReader final : public Reader {
         case Phase::Detect: {
           auto have = fill(4);
           if (!have) return std::unexpected(std::move(have).error());
-          framed_ = *have >= 4 && load_le32(buffer_.data() + pos_) == kFrameMagic;
+          framed_ = *have >= 4 && load_le32(buffer_.data() + pos_) == frame_magic;
           if (framed_) {
             phase_ = Phase::FrameHeader;
           } else if (auto ok = start_stream(std::nullopt); !ok) {
@@ -90,18 +90,18 @@ class Brotli7zReader final : public Reader {
           break;
         }
         case Phase::FrameHeader: {
-          auto have = fill(kFrameHeaderSize);
+          auto have = fill(frame_header_size);
           if (!have) return std::unexpected(std::move(have).error());
           if (*have == 0) {
             phase_ = Phase::Done;
             return 0;
           }
-          if (*have < kFrameHeaderSize) return std::unexpected(brotli_early_end());
+          if (*have < frame_header_size) return std::unexpected(brotli_early_end());
           const std::uint8_t* h = buffer_.data() + pos_;
-          if (load_le32(h) != kFrameMagic || load_le32(h + 4) != 8 || h[12] != 'B' || h[13] != 'R')
+          if (load_le32(h) != frame_magic || load_le32(h + 4) != 8 || h[12] != 'B' || h[13] != 'R')
             return std::unexpected(brotli_corrupt("damaged frame header"));
           const std::uint32_t size = load_le32(h + 8);
-          pos_ += kFrameHeaderSize;
+          pos_ += frame_header_size;
           if (auto ok = start_stream(size); !ok) return std::unexpected(std::move(ok).error());
           break;
         }

@@ -15,18 +15,18 @@ namespace {
 
 // liblzma lets a branch or delta filter run only in front of LZMA or LZMA2, so a stand-alone filter
 // reads its input wrapped as LZMA2 chunks stored without compression (at most 64 KiB each).
-constexpr std::size_t kStoredChunk = 1 << 16;
+constexpr std::size_t stored_chunk = 1 << 16;
 
 // The source's bytes as LZMA2 chunks stored without compression, then the LZMA2 end mark.
 class StoredLzma2Chunks final : public Reader {
  public:
-  explicit StoredLzma2Chunks(std::unique_ptr<Reader> source) : source_(std::move(source)), chunk_(kStoredChunk + 3) {}
+  explicit StoredLzma2Chunks(std::unique_ptr<Reader> source) : source_(std::move(source)), chunk_(stored_chunk + 3) {}
 
   IoResult<std::size_t> read(std::span<std::uint8_t> buf) override {
     if (buf.empty()) return 0;
     if (pos_ == end_) {
       if (ended_) return 0;
-      auto n = read_some(*source_, std::span(chunk_).subspan(3, kStoredChunk));
+      auto n = read_some(*source_, std::span(chunk_).subspan(3, stored_chunk));
       if (!n) return std::unexpected(std::move(n).error());
       pos_ = 0;
       if (*n == 0) {

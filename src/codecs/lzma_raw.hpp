@@ -11,7 +11,7 @@
 namespace brosk {
 
 // The largest dictionary a decoder is made for unless its caller says otherwise (above what 7zz writes).
-inline constexpr std::uint64_t kLzmaDefaultDictionaryLimit = std::uint64_t{2} << 30;
+inline constexpr std::uint64_t lzma_default_dictionary_limit = std::uint64_t{2} << 30;
 
 // The branch converters and the delta filter of liblzma.
 enum class LzmaFilter : std::uint8_t { X86, PowerPc, Ia64, Arm, ArmThumb, Arm64, Sparc, Delta };
@@ -25,10 +25,10 @@ enum class LzmaFilter : std::uint8_t { X86, PowerPc, Ia64, Arm, ArmThumb, Arm64,
 // bytes is InvalidData. Not safe for concurrent use.
 IoResult<std::unique_ptr<Reader>> make_lzma_decoder(std::unique_ptr<Reader> source, std::span<const std::uint8_t> properties,
                                                     std::uint64_t unpacked_size,
-                                                    std::uint64_t dictionary_limit = kLzmaDefaultDictionaryLimit);
+                                                    std::uint64_t dictionary_limit = lzma_default_dictionary_limit);
 IoResult<std::unique_ptr<Reader>> make_lzma2_decoder(std::unique_ptr<Reader> source, std::span<const std::uint8_t> properties,
                                                      std::uint64_t unpacked_size,
-                                                     std::uint64_t dictionary_limit = kLzmaDefaultDictionaryLimit);
+                                                     std::uint64_t dictionary_limit = lzma_default_dictionary_limit);
 
 // A filter on its own: the restored form of every byte of `source`. Properties: none or a 4-byte start
 // offset for the branch converters (x86 takes none other than 0), one byte (distance - 1) for delta;

@@ -9,18 +9,18 @@
 
 namespace brosk::ppmd {
 
-inline constexpr unsigned kIntBits = 7;
-inline constexpr unsigned kPeriodBits = 7;
-inline constexpr unsigned kBinScale = 1u << (kIntBits + kPeriodBits);  // binary contexts: 14-bit odds
-inline constexpr unsigned kMaxFreq = 124;
-inline constexpr unsigned kUnitSize = 12;  // every record of the model's memory is a whole number of units
-inline constexpr unsigned kNumIndexes = 4 + 4 + 4 + 26;  // size classes of the unit allocator
+inline constexpr unsigned int_bits = 7;
+inline constexpr unsigned period_bits = 7;
+inline constexpr unsigned bin_scale = 1u << (int_bits + period_bits);  // binary contexts: 14-bit odds
+inline constexpr unsigned max_freq = 124;
+inline constexpr unsigned unit_size = 12;  // every record of the model's memory is a whole number of units
+inline constexpr unsigned num_indexes = 4 + 4 + 4 + 26;  // size classes of the unit allocator
 
 // Adaptation of a binary context's odds after a hit (plus) or a miss (minus).
-constexpr unsigned bin_mean(unsigned prob) { return (prob + (1u << (kPeriodBits - 2))) >> kPeriodBits; }
+constexpr unsigned bin_mean(unsigned prob) { return (prob + (1u << (period_bits - 2))) >> period_bits; }
 
-inline constexpr std::uint8_t kExpEscape[16] = {25, 14, 9, 7, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2};
-inline constexpr std::uint16_t kInitBinEsc[8] = {0x3CDD, 0x1F3F, 0x59BF, 0x48F3, 0x64A1, 0x5ABC, 0x6632, 0x6051};
+inline constexpr std::uint8_t exp_escape[16] = {25, 14, 9, 7, 5, 5, 4, 4, 4, 3, 3, 3, 2, 2, 2, 2};
+inline constexpr std::uint16_t init_bin_esc[8] = {0x3CDD, 0x1F3F, 0x59BF, 0x48F3, 0x64A1, 0x5ABC, 0x6632, 0x6051};
 
 // The records live in one byte arena and point at each other by 32-bit offsets; they overlap in
 // several ways (a context holds its only state in place of its frequency sum and statistics link), so
@@ -52,7 +52,7 @@ struct See {
     return r + (r == 0);
   }
   void update() {
-    if (shift < kPeriodBits && --count == 0) {
+    if (shift < period_bits && --count == 0) {
       summ = static_cast<std::uint16_t>(summ << 1);
       count = static_cast<std::uint8_t>(3 << shift++);
     }
@@ -61,26 +61,26 @@ struct See {
 
 // Size classes: 1-4 units by one, then by two up to 12, by three up to 24, by four up to 128.
 struct UnitTables {
-  std::array<std::uint8_t, kNumIndexes> index_to_units{};
+  std::array<std::uint8_t, num_indexes> index_to_units{};
   std::array<std::uint8_t, 128> units_to_index{};
 };
 
 constexpr UnitTables make_unit_tables() {
   UnitTables t;
   unsigned k = 0;
-  for (unsigned i = 0; i < kNumIndexes; ++i) {
+  for (unsigned i = 0; i < num_indexes; ++i) {
     unsigned step = i >= 12 ? 4 : (i >> 2) + 1;
     while (step-- != 0) t.units_to_index[k++] = static_cast<std::uint8_t>(i);
     t.index_to_units[i] = static_cast<std::uint8_t>(k);
   }
   return t;
 }
-inline constexpr UnitTables kUnits = make_unit_tables();
-static_assert(kUnits.index_to_units[kNumIndexes - 1] == 128);
+inline constexpr UnitTables unit_tables = make_unit_tables();
+static_assert(unit_tables.index_to_units[num_indexes - 1] == 128);
 
-constexpr unsigned index_to_units(unsigned index) { return kUnits.index_to_units[index]; }
-constexpr unsigned units_to_index(unsigned units) { return kUnits.units_to_index[units - 1]; }
-constexpr std::uint32_t units_to_bytes(unsigned units) { return static_cast<std::uint32_t>(units) * kUnitSize; }
+constexpr unsigned index_to_units(unsigned index) { return unit_tables.index_to_units[index]; }
+constexpr unsigned units_to_index(unsigned units) { return unit_tables.units_to_index[units - 1]; }
+constexpr std::uint32_t units_to_bytes(unsigned units) { return static_cast<std::uint32_t>(units) * unit_size; }
 
 // Binary-context row offset by the number of symbols in the suffix context (count - 1 as index).
 constexpr std::array<std::uint8_t, 256> make_ns_to_bs_index() {
@@ -91,7 +91,7 @@ constexpr std::array<std::uint8_t, 256> make_ns_to_bs_index() {
   for (unsigned i = 11; i < 256; ++i) t[i] = 6;
   return t;
 }
-inline constexpr auto kNsToBsIndex = make_ns_to_bs_index();
+inline constexpr auto ns_to_bs_index = make_ns_to_bs_index();
 
 inline std::uint32_t load_u32(const void* p) {
   std::uint32_t v;

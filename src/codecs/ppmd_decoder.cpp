@@ -15,13 +15,13 @@
 namespace brosk {
 namespace {
 
-constexpr std::size_t kFeedCapacity = 1 << 16;
+constexpr std::size_t feed_capacity = 1 << 16;
 
 // The compressed bytes, drawn from the source in chunks. A failure of the source or its early end is
 // remembered and shows as "short"; the range decoder then gets zeros until its owner stops.
 class ReaderFeed final : public ppmd::ByteFeed {
  public:
-  explicit ReaderFeed(std::unique_ptr<Reader> source) : source_(std::move(source)), buffer_(kFeedCapacity) {}
+  explicit ReaderFeed(std::unique_ptr<Reader> source) : source_(std::move(source)), buffer_(feed_capacity) {}
   bool short_of_bytes() const { return short_; }
   IoError failure() const {
     if (error_) return *error_;
@@ -96,7 +96,7 @@ class PpmdReader : public Reader {
   // The error for a symbol the model refused, or for the feed running short.
   IoError symbol_error(int symbol) const {
     if (feed_.short_of_bytes()) return feed_.failure();
-    return symbol == ppmd::PpmdH::kEndMark ? ppmd_early_end() : ppmd_damaged();
+    return symbol == ppmd::PpmdH::end_mark ? ppmd_early_end() : ppmd_damaged();
   }
 
   ReaderFeed feed_;
@@ -157,7 +157,7 @@ class ZipPpmdReader final : public PpmdReader {
     const unsigned order = (props & 0x0F) + 1;
     const std::uint32_t memory = (((props >> 4) & 0xFF) + 1) << 20;
     const unsigned restore = props >> 12;
-    if (order < ppmd::PpmdI::kMinOrder)
+    if (order < ppmd::PpmdI::min_order)
       return io_fail(IoErrorKind::Unsupported, fmt::format("ppmd: unsupported model order {}", order));
     if (restore == 2)
       return io_fail(IoErrorKind::Unsupported, "ppmd: the freeze restore method is not supported");
@@ -202,9 +202,9 @@ IoResult<std::unique_ptr<Reader>> make_ppmd7z_decoder(std::unique_ptr<Reader> so
   if (properties.size() != 5) return io_fail(IoErrorKind::InvalidData, "ppmd: the coder properties are damaged");
   const unsigned order = properties[0];
   const std::uint32_t memory = load_le32(properties.data() + 1);
-  if (order < ppmd::PpmdH::kMinOrder || order > ppmd::PpmdH::kMaxOrder)
+  if (order < ppmd::PpmdH::min_order || order > ppmd::PpmdH::max_order)
     return io_fail(IoErrorKind::Unsupported, fmt::format("ppmd: unsupported model order {}", order));
-  if (memory < ppmd::PpmdH::kMinMemory || memory > ppmd::PpmdH::kMaxMemory)
+  if (memory < ppmd::PpmdH::min_memory || memory > ppmd::PpmdH::max_memory)
     return io_fail(IoErrorKind::Unsupported, fmt::format("ppmd: unsupported model size of {} bytes", memory));
   if (memory > memory_limit) return std::unexpected(over_limit(memory, memory_limit));
   auto model = ppmd::PpmdH::create(memory);

@@ -43,8 +43,8 @@ constexpr std::array<std::uint8_t, 256> make_ns_to_index() {
   }
   return t;
 }
-constexpr auto kNsToIndex = make_ns_to_index();
-static_assert(kNsToIndex[255] < 25);
+constexpr auto ns_to_index = make_ns_to_index();
+static_assert(ns_to_index[255] < 25);
 
 void swap_states(State* a, State* b) { std::swap(*a, *b); }
 
@@ -56,14 +56,14 @@ inline State* PpmdH::one_state(Context* c) { return reinterpret_cast<State*>(&c-
 inline PpmdH::Context* PpmdH::suffix(const Context* c) const { return context(c->suffix); }
 
 IoResult<std::unique_ptr<PpmdH>> PpmdH::create(std::uint32_t memory_size) {
-  auto arena = take_arena(memory_size, kMinMemory, kMaxMemory);
+  auto arena = take_arena(memory_size, min_memory, max_memory);
   if (!arena) return std::unexpected(std::move(arena).error());
   return std::unique_ptr<PpmdH>(new PpmdH(memory_size, std::move(*arena)));
 }
 
 PpmdH::PpmdH(std::uint32_t memory_size, ArenaBytes arena)
     : UnitArena(memory_size, std::move(arena)) {
-  static_assert(sizeof(Context) == kUnitSize && sizeof(Node) == kUnitSize);
+  static_assert(sizeof(Context) == unit_size && sizeof(Node) == unit_size);
 }
 
 PpmdH::~PpmdH() = default;
@@ -94,7 +94,7 @@ void PpmdH::glue_free_blocks() {
 
   // One list of every free block, the classes taken in order, each class's blocks pushed in front.
   std::uint32_t head = 0;
-  for (unsigned i = 0; i < kNumIndexes; ++i) {
+  for (unsigned i = 0; i < num_indexes; ++i) {
     const auto nu = static_cast<std::uint16_t>(index_to_units(i));
     std::uint32_t next = free_list_[i];
     free_list_[i] = 0;
@@ -153,7 +153,7 @@ void PpmdH::restart_model() {
   init_esc_ = 0;
   hi_bits_flag_ = 0;
 
-  hi_unit_ -= kUnitSize;
+  hi_unit_ -= unit_size;
   Context* root = reinterpret_cast<Context*>(hi_unit_);
   State* s = reinterpret_cast<State*>(lo_unit_);
   lo_unit_ += units_to_bytes(256 / 2);
@@ -171,18 +171,18 @@ void PpmdH::restart_model() {
 
   for (unsigned i = 0; i < 128; ++i) {
     for (unsigned k = 0; k < 8; ++k) {
-      const auto odds = static_cast<std::uint16_t>(kBinScale - kInitBinEsc[k] / (i + 2));
+      const auto odds = static_cast<std::uint16_t>(bin_scale - init_bin_esc[k] / (i + 2));
       for (unsigned m = 0; m < 64; m += 8) bin_summ_[i][k + m] = odds;
     }
   }
   for (unsigned i = 0; i < 25; ++i) {
     for (See& see : see_[i]) {
-      see.summ = static_cast<std::uint16_t>((5 * i + 10) << (kPeriodBits - 4));
-      see.shift = kPeriodBits - 4;
+      see.summ = static_cast<std::uint16_t>((5 * i + 10) << (period_bits - 4));
+      see.shift = period_bits - 4;
       see.count = 4;
     }
   }
-  dummy_see_ = See{0, kPeriodBits, 64};
+  dummy_see_ = See{0, period_bits, 64};
 }
 
 // Turns the text link of the found state (and the equal links in the suffix contexts) into real
@@ -190,7 +190,7 @@ void PpmdH::restart_model() {
 PpmdH::Context* PpmdH::create_successors() {
   Context* c = min_context_;
   std::uint32_t up_branch = found_state_->successor();
-  State* pending[kMaxOrder + 1];
+  State* pending[max_order + 1];
   unsigned count = 0;
   if (order_fall_ != 0) pending[count++] = found_state_;
 
@@ -242,7 +242,7 @@ PpmdH::Context* PpmdH::create_successors() {
 }
 
 void PpmdH::update_model() {
-  if (found_state_->freq < kMaxFreq / 4 && min_context_->suffix != 0) {
+  if (found_state_->freq < max_freq / 4 && min_context_->suffix != 0) {
     Context* c = suffix(min_context_);
     if (c->num_stats == 1) {
       State* s = one_state(c);
@@ -258,7 +258,7 @@ void PpmdH::update_model() {
           --s;
         }
       }
-      if (s->freq < kMaxFreq - 9) {
+      if (s->freq < max_freq - 9) {
         s->freq = static_cast<std::uint8_t>(s->freq + 2);
         c->summ_freq = static_cast<std::uint16_t>(c->summ_freq + 2);
       }
@@ -327,7 +327,7 @@ void PpmdH::update_model() {
       *s = only;
       c->stats = ref(s);
       unsigned freq = only.freq;
-      freq = freq < kMaxFreq / 4 - 1 ? freq << 1 : kMaxFreq - 4;
+      freq = freq < max_freq / 4 - 1 ? freq << 1 : max_freq - 4;
       s->freq = static_cast<std::uint8_t>(freq);
       sum = freq + init_esc_ + (ns > 3);
     }
@@ -436,7 +436,7 @@ inline See* PpmdH::make_esc_freq(unsigned num_masked, std::uint32_t& esc_freq) {
   }
   const unsigned non_masked = num_stats - num_masked;
   // The suffix difference is unsigned on purpose: a suffix with fewer states counts as "more".
-  See* see = see_[kNsToIndex[non_masked - 1]] +
+  See* see = see_[ns_to_index[non_masked - 1]] +
              static_cast<unsigned>(non_masked < static_cast<unsigned>(suffix(mc)->num_stats) - num_stats) +
              2 * static_cast<unsigned>(mc->summ_freq < 11 * num_stats) +
              4 * static_cast<unsigned>(num_masked > non_masked) + hi_bits_flag_;
@@ -461,7 +461,7 @@ inline void PpmdH::update1() {
   if (freq > s[-1].freq) {
     swap_states(&s[0], &s[-1]);
     found_state_ = --s;
-    if (freq > kMaxFreq) rescale();
+    if (freq > max_freq) rescale();
   }
   next_context();
 }
@@ -475,7 +475,7 @@ inline void PpmdH::update1_0() {
   run_length_ += static_cast<std::int32_t>(prev_success_);
   mc->summ_freq = static_cast<std::uint16_t>(summ + 4);
   s->freq = static_cast<std::uint8_t>(freq + 4);
-  if (freq + 4 > kMaxFreq) rescale();
+  if (freq + 4 > max_freq) rescale();
   next_context();
 }
 
@@ -485,14 +485,14 @@ inline void PpmdH::update2() {
   run_length_ = init_rl_;
   min_context_->summ_freq = static_cast<std::uint16_t>(min_context_->summ_freq + 4);
   s->freq = static_cast<std::uint8_t>(freq);
-  if (freq > kMaxFreq) rescale();
+  if (freq > max_freq) rescale();
   update_model();
 }
 
 inline std::uint16_t& PpmdH::binary_odds(State* only) {
   hi_bits_flag_ = high_bits_flag3(found_state_->symbol);
   const unsigned column = prev_success_ + ((run_length_ >> 26) & 0x20) +
-                          kNsToBsIndex[suffix(min_context_)->num_stats - 1u] + high_bits_flag4(only->symbol) +
+                          ns_to_bs_index[suffix(min_context_)->num_stats - 1u] + high_bits_flag4(only->symbol) +
                           hi_bits_flag_;
   return bin_summ_[only->freq - 1u][column];
 }
@@ -505,7 +505,7 @@ int PpmdH::decode_symbol(RangeDecoder& rc) {
     State* s = stats(mc);
     warm_successor(s);  // the likeliest symbol: its next context is fetched while the range divides
     const std::uint32_t total = mc->summ_freq;
-    if (!rc.total_fits(total)) return kDataError;
+    if (!rc.total_fits(total)) return data_error;
     const std::uint32_t count = rc.threshold(total);
     std::uint32_t high = s->freq;
     if (count < high) {
@@ -527,7 +527,7 @@ int PpmdH::decode_symbol(RangeDecoder& rc) {
         return symbol;
       }
     }
-    if (count >= total) return kDataError;
+    if (count >= total) return data_error;
     hi_bits_flag_ = high_bits_flag3(found_state_->symbol);
     rc.decode(high, total - high);
     std::fill(std::begin(candidate), std::end(candidate), 0xFF);
@@ -538,7 +538,7 @@ int PpmdH::decode_symbol(RangeDecoder& rc) {
     std::uint16_t& odds = binary_odds(only);
     const unsigned p = odds;
     if (rc.decode_binary(p)) {
-      odds = static_cast<std::uint16_t>(p + (1u << kIntBits) - bin_mean(p));
+      odds = static_cast<std::uint16_t>(p + (1u << int_bits) - bin_mean(p));
       found_state_ = only;
       const int symbol = only->symbol;
       prev_success_ = 1;
@@ -548,7 +548,7 @@ int PpmdH::decode_symbol(RangeDecoder& rc) {
       return symbol;
     }
     odds = static_cast<std::uint16_t>(p - bin_mean(p));
-    init_esc_ = kExpEscape[odds >> 10];
+    init_esc_ = exp_escape[odds >> 10];
     std::fill(std::begin(candidate), std::end(candidate), 0xFF);
     candidate[only->symbol] = 0;
     prev_success_ = 0;
@@ -558,7 +558,7 @@ int PpmdH::decode_symbol(RangeDecoder& rc) {
     const unsigned num_masked = mc->num_stats;
     do {
       ++order_fall_;
-      if (mc->suffix == 0) return kEndMark;
+      if (mc->suffix == 0) return end_mark;
       mc = suffix(mc);
     } while (mc->num_stats == num_masked);
     min_context_ = mc;
@@ -571,7 +571,7 @@ int PpmdH::decode_symbol(RangeDecoder& rc) {
     std::uint32_t esc_freq = 0;
     See* see = make_esc_freq(num_masked, esc_freq);
     const std::uint32_t total = esc_freq + high;
-    if (!rc.total_fits(total)) return kDataError;
+    if (!rc.total_fits(total)) return data_error;
     const std::uint32_t count = rc.threshold(total);
     if (count < high) {
       std::uint32_t acc = 0;
@@ -588,7 +588,7 @@ int PpmdH::decode_symbol(RangeDecoder& rc) {
       update2();
       return symbol;
     }
-    if (count >= total) return kDataError;
+    if (count >= total) return data_error;
     rc.decode(high, total - high);
     see->summ = static_cast<std::uint16_t>(see->summ + total);
     for (State* t = first; t != end; ++t) candidate[t->symbol] = 0;

@@ -18,22 +18,22 @@ namespace brosk::ppmd {
 
 class PpmdH : private UnitArena<PpmdH> {
  public:
-  static constexpr unsigned kMinOrder = 2;
-  static constexpr unsigned kMaxOrder = 64;
-  static constexpr std::uint32_t kMinMemory = 1u << 11;
-  static constexpr std::uint32_t kMaxMemory = 0xFFFFFFFFu - 12 * 3;
-  static constexpr int kEndMark = -1;    // the encoder's end-of-data mark
-  static constexpr int kDataError = -2;  // the compressed bytes cannot come from an encoder
+  static constexpr unsigned min_order = 2;
+  static constexpr unsigned max_order = 64;
+  static constexpr std::uint32_t min_memory = 1u << 11;
+  static constexpr std::uint32_t max_memory = 0xFFFFFFFFu - 12 * 3;
+  static constexpr int end_mark = -1;    // the encoder's end-of-data mark
+  static constexpr int data_error = -2;  // the compressed bytes cannot come from an encoder
 
-  // A model with an arena of memory_size bytes (kMinMemory to kMaxMemory). Unsupported for a size out of
+  // A model with an arena of memory_size bytes (min_memory to max_memory). Unsupported for a size out of
   // range, Other when the memory cannot be had. Call restart() before the first symbol.
   static IoResult<std::unique_ptr<PpmdH>> create(std::uint32_t memory_size);
   ~PpmdH();
 
-  // Empties the model and sets its order (kMinOrder to kMaxOrder; the caller checks the range).
+  // Empties the model and sets its order (min_order to max_order; the caller checks the range).
   void restart(unsigned order);
 
-  // Decodes the next symbol: 0-255, kEndMark or kDataError. After kDataError the model is in no
+  // Decodes the next symbol: 0-255, end_mark or data_error. After data_error the model is in no
   // defined state: restart it before decoding again. Instantiated for SevenZipRangeDecoder and
   // CarrylessRangeDecoder.
   template <class RangeDecoder>

@@ -27,9 +27,9 @@ struct __attribute__((may_alias)) PpmdI::Node {
 
 namespace {
 
-constexpr std::uint32_t kEmptyNode = 0xFFFFFFFF;
-constexpr unsigned kFlagRescaled = 1u << 2;
-constexpr unsigned kFlagPrevHigh = 1u << 4;
+constexpr std::uint32_t empty_node = 0xFFFFFFFF;
+constexpr unsigned flag_rescaled = 1u << 2;
+constexpr unsigned flag_prev_high = 1u << 4;
 
 constexpr std::array<std::uint8_t, 260> make_ns_to_index() {
   std::array<std::uint8_t, 260> t{};
@@ -41,9 +41,9 @@ constexpr std::array<std::uint8_t, 260> make_ns_to_index() {
   }
   return t;
 }
-constexpr auto kNsToIndex = make_ns_to_index();
-static_assert(kNsToIndex[195] < 25);      // binary rows: frequencies up to 196
-static_assert(kNsToIndex[256] - 3 < 24);  // escape rows
+constexpr auto ns_to_index = make_ns_to_index();
+static_assert(ns_to_index[195] < 25);      // binary rows: frequencies up to 196
+static_assert(ns_to_index[256] - 3 < 24);  // escape rows
 
 // Bit 8 of (symbol + 0xC0), gathered over several symbols, becomes the "a symbol >= 0x40" flag.
 constexpr unsigned high_bits_prepare(unsigned symbol) { return symbol + 0xC0; }
@@ -59,14 +59,14 @@ inline State* PpmdI::one_state(Context* c) { return reinterpret_cast<State*>(&c-
 inline PpmdI::Context* PpmdI::suffix(const Context* c) const { return context(c->suffix); }
 
 IoResult<std::unique_ptr<PpmdI>> PpmdI::create(std::uint32_t memory_size) {
-  auto arena = take_arena(memory_size, kMinMemory, kMaxMemory);
+  auto arena = take_arena(memory_size, min_memory, max_memory);
   if (!arena) return std::unexpected(std::move(arena).error());
   return std::unique_ptr<PpmdI>(new PpmdI(memory_size, std::move(*arena)));
 }
 
 PpmdI::PpmdI(std::uint32_t memory_size, ArenaBytes arena)
     : UnitArena(memory_size, std::move(arena)) {
-  static_assert(sizeof(Context) == kUnitSize && sizeof(Node) == kUnitSize);
+  static_assert(sizeof(Context) == unit_size && sizeof(Node) == unit_size);
 }
 
 PpmdI::~PpmdI() = default;
@@ -81,7 +81,7 @@ void PpmdI::restart(unsigned order, Restore restore) {
 
 inline void PpmdI::insert_node(void* block, unsigned index) {
   Node* node = static_cast<Node*>(block);
-  node->stamp = kEmptyNode;
+  node->stamp = empty_node;
   node->next = free_list_[index];
   node->nu = index_to_units(index);
   free_list_[index] = ref(node);
@@ -104,7 +104,7 @@ void PpmdI::glue_free_blocks() {
   // Walk the classes in order, merging each block with the free blocks right after it in memory.
   std::uint32_t head = 0;
   std::uint32_t* link = &head;
-  for (unsigned i = 0; i < kNumIndexes; ++i) {
+  for (unsigned i = 0; i < num_indexes; ++i) {
     std::uint32_t next = free_list_[i];
     free_list_[i] = 0;
     while (next != 0) {
@@ -114,7 +114,7 @@ void PpmdI::glue_free_blocks() {
       next = node->next;
       if (nu != 0) {
         link = &node->next;
-        for (Node* after; (after = node + nu)->stamp == kEmptyNode;) {
+        for (Node* after; (after = node + nu)->stamp == empty_node;) {
           nu += after->nu;
           after->nu = 0;
           node->nu = nu;
@@ -156,16 +156,16 @@ void PpmdI::special_free_unit(void* block) {
   if (static_cast<std::uint8_t*>(block) != units_start_) {
     insert_node(block, 0);
   } else {
-    units_start_ += kUnitSize;
+    units_start_ += unit_size;
   }
 }
 
 // Gives the free blocks at the bottom of the units area back to the text area.
 void PpmdI::expand_text_area() {
-  std::uint32_t count[kNumIndexes] = {};
+  std::uint32_t count[num_indexes] = {};
   if (lo_unit_ != hi_unit_) reinterpret_cast<Node*>(lo_unit_)->stamp = 0;
   Node* node = reinterpret_cast<Node*>(units_start_);
-  while (node->stamp == kEmptyNode) {
+  while (node->stamp == empty_node) {
     const std::uint32_t nu = node->nu;
     node->stamp = 0;
     ++count[units_to_index(nu)];
@@ -173,7 +173,7 @@ void PpmdI::expand_text_area() {
   }
   units_start_ = reinterpret_cast<std::uint8_t*>(node);
 
-  for (unsigned i = 0; i < kNumIndexes; ++i) {
+  for (unsigned i = 0; i < num_indexes; ++i) {
     std::uint32_t left = count[i];
     if (left == 0) continue;
     std::uint32_t* link = &free_list_[i];
@@ -194,7 +194,7 @@ void PpmdI::expand_text_area() {
 
 std::uint32_t PpmdI::used_memory() const {
   std::uint32_t free_units_total = 0;
-  for (unsigned i = 0; i < kNumIndexes; ++i) free_units_total += stamps_[i] * index_to_units(i);
+  for (unsigned i = 0; i < num_indexes; ++i) free_units_total += stamps_[i] * index_to_units(i);
   return size_ - static_cast<std::uint32_t>(hi_unit_ - lo_unit_) - static_cast<std::uint32_t>(units_start_ - text_) -
          units_to_bytes(free_units_total);
 }
@@ -210,7 +210,7 @@ void PpmdI::restart_model() {
   prev_success_ = 0;
   init_esc_ = 0;
 
-  hi_unit_ -= kUnitSize;
+  hi_unit_ -= unit_size;
   Context* root = reinterpret_cast<Context*>(hi_unit_);
   State* s = reinterpret_cast<State*>(lo_unit_);
   lo_unit_ += units_to_bytes(256 / 2);
@@ -228,21 +228,21 @@ void PpmdI::restart_model() {
   }
 
   for (unsigned i = 0, m = 0; m < 25; ++m) {
-    while (kNsToIndex[i] == m) ++i;
+    while (ns_to_index[i] == m) ++i;
     for (unsigned k = 0; k < 8; ++k) {
-      const auto odds = static_cast<std::uint16_t>(kBinScale - kInitBinEsc[k] / (i + 1));
+      const auto odds = static_cast<std::uint16_t>(bin_scale - init_bin_esc[k] / (i + 1));
       for (unsigned r = 0; r < 64; r += 8) bin_summ_[m][k + r] = odds;
     }
   }
   for (unsigned i = 0, m = 0; m < 24; ++m) {
-    while (kNsToIndex[i + 3] == m + 3) ++i;
+    while (ns_to_index[i + 3] == m + 3) ++i;
     for (See& see : see_[m]) {
-      see.summ = static_cast<std::uint16_t>((2 * i + 5) << (kPeriodBits - 4));
-      see.shift = kPeriodBits - 4;
+      see.summ = static_cast<std::uint16_t>((2 * i + 5) << (period_bits - 4));
+      see.shift = period_bits - 4;
       see.count = 7;
     }
   }
-  dummy_see_ = See{0, kPeriodBits, 64};
+  dummy_see_ = See{0, period_bits, 64};
 }
 
 // Halves (scale 1) or keeps (scale 0) the frequencies of a context whose states were cut, moving its
@@ -267,7 +267,7 @@ void PpmdI::refresh(Context* c, unsigned old_nu, unsigned scale) {
     gathered |= high_bits_prepare(s->symbol);
   } while (--i);
   c->summ_freq = static_cast<std::uint16_t>(sum_freq + ((esc_freq + scale) >> scale));
-  c->flags = static_cast<std::uint8_t>((c->flags & (kFlagPrevHigh + kFlagRescaled * scale)) + high_bits_convert3(gathered));
+  c->flags = static_cast<std::uint8_t>((c->flags & (flag_prev_high + flag_rescaled * scale)) + high_bits_convert3(gathered));
 }
 
 // Drops text links and the contexts left without successors below `c`; returns c's new reference (0
@@ -330,7 +330,7 @@ std::uint32_t PpmdI::cut_off(Context* c, unsigned order) {
     c->num_stats = static_cast<std::uint8_t>(ns);
     if (ns == 0) {
       const State kept = *first;
-      c->flags = static_cast<std::uint8_t>((c->flags & kFlagPrevHigh) + high_bits_flag3(kept.symbol));
+      c->flags = static_cast<std::uint8_t>((c->flags & flag_prev_high) + high_bits_flag3(kept.symbol));
       State* only = one_state(c);
       *only = kept;
       only->freq = static_cast<std::uint8_t>((static_cast<unsigned>(kept.freq) + 11) >> 3);
@@ -351,7 +351,7 @@ void PpmdI::restore_model(Context* failed) {
     if (--c->num_stats == 0) {
       State* s = stats(c);
       const State kept = *s;
-      c->flags = static_cast<std::uint8_t>((c->flags & kFlagPrevHigh) + high_bits_flag3(kept.symbol));
+      c->flags = static_cast<std::uint8_t>((c->flags & flag_prev_high) + high_bits_flag3(kept.symbol));
       State* only = one_state(c);
       *only = kept;
       only->freq = static_cast<std::uint8_t>((static_cast<unsigned>(kept.freq) + 11) >> 3);
@@ -385,7 +385,7 @@ void PpmdI::restore_model(Context* failed) {
 
 PpmdI::Context* PpmdI::create_successors(bool skip, State* s1, Context* c) {
   std::uint32_t up_branch = found_state_->successor();
-  State* pending[kMaxOrder + 1];
+  State* pending[max_order + 1];
   unsigned count = 0;
   if (!skip) pending[count++] = found_state_;
 
@@ -399,7 +399,7 @@ PpmdI::Context* PpmdI::create_successors(bool skip, State* s1, Context* c) {
       const std::uint8_t symbol = found_state_->symbol;
       for (s = stats(c); s->symbol != symbol; ++s) {
       }
-      if (s->freq < kMaxFreq - 9) {
+      if (s->freq < max_freq - 9) {
         ++s->freq;
         ++c->summ_freq;
       }
@@ -468,7 +468,7 @@ PpmdI::Context* PpmdI::reduce_order(State* s1, Context* c) {
           do ++s;
           while (s->symbol != found_state_->symbol);
         }
-        if (s->freq < kMaxFreq - 9) {
+        if (s->freq < max_freq - 9) {
           s->freq = static_cast<std::uint8_t>(s->freq + 2);
           c->summ_freq = static_cast<std::uint16_t>(c->summ_freq + 2);
         }
@@ -502,7 +502,7 @@ void PpmdI::update_model() {
   const unsigned found_freq = found_state_->freq;
   const std::uint8_t found_symbol = found_state_->symbol;
   State* s = nullptr;
-  if (found_freq < kMaxFreq / 4 && min_context_->suffix != 0) {
+  if (found_freq < max_freq / 4 && min_context_->suffix != 0) {
     Context* c = suffix(min_context_);
     if (c->num_stats == 0) {
       s = one_state(c);
@@ -517,7 +517,7 @@ void PpmdI::update_model() {
           --s;
         }
       }
-      if (s->freq < kMaxFreq - 9) {
+      if (s->freq < max_freq - 9) {
         s->freq = static_cast<std::uint8_t>(s->freq + 2);
         c->summ_freq = static_cast<std::uint16_t>(c->summ_freq + 2);
       }
@@ -582,7 +582,7 @@ void PpmdI::update_model() {
       *t = only;
       c->stats = ref(t);
       unsigned freq = only.freq;
-      freq = freq < kMaxFreq / 4 - 1 ? freq << 1 : kMaxFreq - 4;
+      freq = freq < max_freq / 4 - 1 ? freq << 1 : max_freq - 4;
       t->freq = static_cast<std::uint8_t>(freq);
       sum = freq + init_esc_ + (ns > 2);
     }
@@ -650,8 +650,8 @@ void PpmdI::rescale() {
     const unsigned n0 = (num_stats + 2) >> 1;
     if (kept == 0) {
       unsigned freq = (2 * static_cast<unsigned>(first->freq) + esc_freq - 1) / esc_freq;
-      if (freq > kMaxFreq / 3) freq = kMaxFreq / 3;
-      mc->flags = static_cast<std::uint8_t>((mc->flags & kFlagPrevHigh) + high_bits_flag3(first->symbol));
+      if (freq > max_freq / 3) freq = max_freq / 3;
+      mc->flags = static_cast<std::uint8_t>((mc->flags & flag_prev_high) + high_bits_flag3(first->symbol));
       State* only = one_state(mc);
       *only = *first;
       only->freq = static_cast<std::uint8_t>(freq);
@@ -663,7 +663,7 @@ void PpmdI::rescale() {
     if (n0 != n1) mc->stats = ref(shrink_units(first, n0, n1));
   }
   mc->summ_freq = static_cast<std::uint16_t>(sum_freq + esc_freq - (esc_freq >> 1));
-  mc->flags = static_cast<std::uint8_t>(mc->flags | kFlagRescaled);
+  mc->flags = static_cast<std::uint8_t>(mc->flags | flag_rescaled);
   found_state_ = stats(mc);
 }
 
@@ -674,7 +674,7 @@ inline See* PpmdI::make_esc_freq(unsigned num_masked, std::uint32_t& esc_freq) {
     esc_freq = 1;
     return &dummy_see_;
   }
-  See* see = see_[kNsToIndex[num_stats + 2] - 3] + static_cast<unsigned>(mc->summ_freq > 11 * (num_stats + 1)) +
+  See* see = see_[ns_to_index[num_stats + 2] - 3] + static_cast<unsigned>(mc->summ_freq > 11 * (num_stats + 1)) +
              2 * static_cast<unsigned>(2 * num_stats < static_cast<unsigned>(suffix(mc)->num_stats) + num_masked) +
              mc->flags;
   esc_freq = see->take_mean();
@@ -698,7 +698,7 @@ inline void PpmdI::update1() {
   if (freq > s[-1].freq) {
     swap_states(&s[0], &s[-1]);
     found_state_ = --s;
-    if (freq > kMaxFreq) rescale();
+    if (freq > max_freq) rescale();
   }
   next_context();
 }
@@ -712,7 +712,7 @@ inline void PpmdI::update1_0() {
   run_length_ += static_cast<std::int32_t>(prev_success_);
   mc->summ_freq = static_cast<std::uint16_t>(summ + 4);
   s->freq = static_cast<std::uint8_t>(freq + 4);
-  if (freq + 4 > kMaxFreq) rescale();
+  if (freq + 4 > max_freq) rescale();
   next_context();
 }
 
@@ -722,7 +722,7 @@ inline void PpmdI::update2() {
   run_length_ = init_rl_;
   min_context_->summ_freq = static_cast<std::uint16_t>(min_context_->summ_freq + 4);
   s->freq = static_cast<std::uint8_t>(freq);
-  if (freq > kMaxFreq) rescale();
+  if (freq > max_freq) rescale();
   update_model();
 }
 
@@ -755,19 +755,19 @@ int PpmdI::decode_symbol(CarrylessRangeDecoder& rc) {
         return symbol;
       }
     }
-    if (count >= total) return kDataError;
+    if (count >= total) return data_error;
     rc.decode(high, total - high);
     std::fill(std::begin(candidate), std::end(candidate), 0xFF);
     for (State* t = stats(mc), *end = t + mc->num_stats + 1; t != end; ++t) candidate[t->symbol] = 0;
   } else {
     State* only = one_state(mc);
     warm_successor(only);  // a binary context mostly hits
-    std::uint16_t& odds = bin_summ_[kNsToIndex[only->freq - 1u]]
+    std::uint16_t& odds = bin_summ_[ns_to_index[only->freq - 1u]]
                                    [prev_success_ + ((run_length_ >> 26) & 0x20) +
-                                    kNsToBsIndex[suffix(mc)->num_stats] + mc->flags];
+                                    ns_to_bs_index[suffix(mc)->num_stats] + mc->flags];
     const unsigned p = odds;
     if (rc.decode_binary(p)) {
-      odds = static_cast<std::uint16_t>(p + (1u << kIntBits) - bin_mean(p));
+      odds = static_cast<std::uint16_t>(p + (1u << int_bits) - bin_mean(p));
       found_state_ = only;
       const int symbol = only->symbol;
       prev_success_ = 1;
@@ -777,7 +777,7 @@ int PpmdI::decode_symbol(CarrylessRangeDecoder& rc) {
       return symbol;
     }
     odds = static_cast<std::uint16_t>(p - bin_mean(p));
-    init_esc_ = kExpEscape[odds >> 10];
+    init_esc_ = exp_escape[odds >> 10];
     std::fill(std::begin(candidate), std::end(candidate), 0xFF);
     candidate[only->symbol] = 0;
     prev_success_ = 0;
@@ -787,7 +787,7 @@ int PpmdI::decode_symbol(CarrylessRangeDecoder& rc) {
     const unsigned num_masked = mc->num_stats;
     do {
       ++order_fall_;
-      if (mc->suffix == 0) return kEndMark;
+      if (mc->suffix == 0) return end_mark;
       mc = suffix(mc);
     } while (mc->num_stats == num_masked);
     min_context_ = mc;
@@ -817,7 +817,7 @@ int PpmdI::decode_symbol(CarrylessRangeDecoder& rc) {
       update2();
       return symbol;
     }
-    if (count >= total) return kDataError;
+    if (count >= total) return data_error;
     rc.decode(high, total - high);
     see->summ = static_cast<std::uint16_t>(see->summ + full_total);
     for (State* t = first; t != end; ++t) candidate[t->symbol] = 0;

@@ -18,12 +18,12 @@ namespace brosk::ppmd {
 
 class PpmdI : private UnitArena<PpmdI> {
  public:
-  static constexpr unsigned kMinOrder = 2;
-  static constexpr unsigned kMaxOrder = 16;
-  static constexpr std::uint32_t kMinMemory = 1u << 11;
-  static constexpr std::uint32_t kMaxMemory = 0xFFFFFFFFu - 12 * 3;
-  static constexpr int kEndMark = -1;
-  static constexpr int kDataError = -2;
+  static constexpr unsigned min_order = 2;
+  static constexpr unsigned max_order = 16;
+  static constexpr std::uint32_t min_memory = 1u << 11;
+  static constexpr std::uint32_t max_memory = 0xFFFFFFFFu - 12 * 3;
+  static constexpr int end_mark = -1;
+  static constexpr int data_error = -2;
   enum class Restore : std::uint8_t { Restart = 0, CutOff = 1 };
 
   // A model with an arena of memory_size bytes. Unsupported for a size out of range, Other when the
@@ -31,11 +31,11 @@ class PpmdI : private UnitArena<PpmdI> {
   static IoResult<std::unique_ptr<PpmdI>> create(std::uint32_t memory_size);
   ~PpmdI();
 
-  // Empties the model and sets its order (kMinOrder to kMaxOrder; the caller checks) and what it does
+  // Empties the model and sets its order (min_order to max_order; the caller checks) and what it does
   // when its memory is full.
   void restart(unsigned order, Restore restore);
 
-  // Decodes the next symbol: 0-255, kEndMark or kDataError (after which only restart() is allowed).
+  // Decodes the next symbol: 0-255, end_mark or data_error (after which only restart() is allowed).
   int decode_symbol(CarrylessRangeDecoder& rc);
 
  private:
@@ -74,7 +74,7 @@ class PpmdI : private UnitArena<PpmdI> {
   void update2();
   See* make_esc_freq(unsigned num_masked, std::uint32_t& esc_freq);
 
-  std::uint32_t stamps_[kNumIndexes] = {};  // blocks in each free list, for the used-memory figure
+  std::uint32_t stamps_[num_indexes] = {};  // blocks in each free list, for the used-memory figure
 
   Context* min_context_ = nullptr;
   Context* max_context_ = nullptr;

@@ -15,7 +15,7 @@
 //   ppmd::CarrylessRangeDecoder rc(feed);
 //   if (!rc.init()) -> damaged
 //   model.restart(order) unless the block continues the previous model;
-//   int symbol = model.decode_symbol(rc);   // 0-255, or PpmdH::kEndMark / PpmdH::kDataError
+//   int symbol = model.decode_symbol(rc);   // 0-255, or PpmdH::end_mark / PpmdH::data_error
 //
 // Neither class allocates or fails by itself: a feed that runs dry hands out zeros and remembers it, and
 // the owner checks the feed after each symbol. Not safe for concurrent use.
@@ -45,9 +45,9 @@ class ByteFeed {
   const std::uint8_t* end_ = nullptr;
 };
 
-inline constexpr std::uint32_t kRangeTop = 1u << 24;
-inline constexpr std::uint32_t kRangeBottom = 1u << 15;
-inline constexpr unsigned kBinaryBits = 14;
+inline constexpr std::uint32_t range_top = 1u << 24;
+inline constexpr std::uint32_t range_bottom = 1u << 15;
+inline constexpr unsigned binary_bits = 14;
 
 class SevenZipRangeDecoder {
  public:
@@ -71,7 +71,7 @@ class SevenZipRangeDecoder {
     normalize();
   }
   bool decode_binary(std::uint32_t size0) {
-    const std::uint32_t bound = (range_ >> kBinaryBits) * size0;
+    const std::uint32_t bound = (range_ >> binary_bits) * size0;
     if (code_ < bound) {
       range_ = bound;
       normalize();
@@ -87,10 +87,10 @@ class SevenZipRangeDecoder {
 
  private:
   void normalize() {
-    if (range_ < kRangeTop) {
+    if (range_ < range_top) {
       code_ = (code_ << 8) | feed_.next();
       range_ <<= 8;
-      if (range_ < kRangeTop) {
+      if (range_ < range_top) {
         code_ = (code_ << 8) | feed_.next();
         range_ <<= 8;
       }
@@ -126,7 +126,7 @@ class CarrylessRangeDecoder {
     normalize();
   }
   bool decode_binary(std::uint32_t size0) {
-    const std::uint32_t bound = (range_ >> kBinaryBits) * size0;
+    const std::uint32_t bound = (range_ >> binary_bits) * size0;
     if (code_ < bound) {
       range_ = bound;
       normalize();
@@ -134,7 +134,7 @@ class CarrylessRangeDecoder {
     }
     low_ += bound;
     code_ -= bound;
-    range_ = (range_ & ~((1u << kBinaryBits) - 1)) - bound;
+    range_ = (range_ & ~((1u << binary_bits) - 1)) - bound;
     normalize();
     return false;
   }
@@ -146,9 +146,9 @@ class CarrylessRangeDecoder {
  private:
   void normalize() {
     for (;;) {
-      if ((low_ ^ (low_ + range_)) >= kRangeTop) {
-        if (range_ >= kRangeBottom) return;
-        range_ = (0 - low_) & (kRangeBottom - 1);
+      if ((low_ ^ (low_ + range_)) >= range_top) {
+        if (range_ >= range_bottom) return;
+        range_ = (0 - low_) & (range_bottom - 1);
         if (range_ == 0) {
           broken_ = true;
           range_ = 1;

@@ -38,9 +38,9 @@ class UnitArena {
     if (memory_size < min || memory_size > max)
       return io_fail(IoErrorKind::Unsupported, "ppmd: unsupported model memory size");
     std::size_t bytes = std::size_t{align(memory_size)} + memory_size;
-    const bool large = bytes >= kLargePageSize;
-    if (large) bytes = (bytes + kLargePageSize - 1) / kLargePageSize * kLargePageSize;
-    const std::align_val_t alignment{large ? kLargePageSize : alignof(std::max_align_t)};
+    const bool large = bytes >= large_page_size;
+    if (large) bytes = (bytes + large_page_size - 1) / large_page_size * large_page_size;
+    const std::align_val_t alignment{large ? large_page_size : alignof(std::max_align_t)};
     ArenaBytes arena(static_cast<std::uint8_t*>(::operator new[](bytes, alignment, std::nothrow)), ArenaFree{alignment});
     if (!arena) return io_fail(IoErrorKind::Other, "ppmd: not enough memory for the model");
     if (large) advise_large_pages(arena.get(), bytes);
@@ -64,7 +64,7 @@ class UnitArena {
     std::fill(std::begin(free_list_), std::end(free_list_), 0);
     text_ = base_ + align_offset_;
     hi_unit_ = text_ + size_;
-    lo_unit_ = units_start_ = hi_unit_ - size_ / 8 / kUnitSize * 7 * kUnitSize;
+    lo_unit_ = units_start_ = hi_unit_ - size_ / 8 / unit_size * 7 * unit_size;
     glue_count_ = 0;
   }
 
@@ -81,7 +81,7 @@ class UnitArena {
 
   // Files a glued free block of nu units back into the size classes.
   void refile(std::uint8_t* block, unsigned nu) {
-    for (; nu > 128; nu -= 128, block += units_to_bytes(128)) model().insert_node(block, kNumIndexes - 1);
+    for (; nu > 128; nu -= 128, block += units_to_bytes(128)) model().insert_node(block, num_indexes - 1);
     unsigned i = units_to_index(nu);
     if (index_to_units(i) != nu) {
       const unsigned k = index_to_units(--i);
@@ -97,7 +97,7 @@ class UnitArena {
     }
     unsigned i = index;
     do {
-      if (++i == kNumIndexes) {
+      if (++i == num_indexes) {
         // Last resort: take the units from the top of the text area.
         const std::uint32_t bytes = units_to_bytes(index_to_units(index));
         --glue_count_;
@@ -123,7 +123,7 @@ class UnitArena {
 
   // One unit for a context record: from the top of the free gap first.
   void* alloc_context_unit() {
-    if (hi_unit_ != lo_unit_) return hi_unit_ -= kUnitSize;
+    if (hi_unit_ != lo_unit_) return hi_unit_ -= unit_size;
     if (free_list_[0] != 0) return model().remove_node(0);
     return alloc_units_rare(0);
   }
@@ -137,7 +137,7 @@ class UnitArena {
   std::uint8_t* text_ = nullptr;
   std::uint8_t* units_start_ = nullptr;
   std::uint32_t glue_count_ = 0;
-  std::uint32_t free_list_[kNumIndexes] = {};
+  std::uint32_t free_list_[num_indexes] = {};
 
  private:
   static std::uint32_t align(std::uint32_t memory_size) { return (4 - memory_size) & 3; }

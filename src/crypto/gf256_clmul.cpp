@@ -57,7 +57,7 @@ namespace {
 }
 
 // Below this many blocks the powers of h cost more than the aggregation saves.
-constexpr std::size_t kAggregateFrom = 16;
+constexpr std::size_t aggregate_from = 16;
 
 }  // namespace
 
@@ -71,7 +71,7 @@ constexpr std::size_t kAggregateFrom = 16;
   Gf256 x[4];
   Gf256 powers[4];  // h^4, h^3, h^2, h
   std::size_t n = 0;
-  if (blocks >= kAggregateFrom) {
+  if (blocks >= aggregate_from) {
     powers[3] = h;
     for (int i = 2; i >= 0; --i) powers[i] = gf256_reduce(product(powers[i + 1], h));
     for (; n + 4 <= blocks; n += 4, data += 128) {

@@ -25,7 +25,7 @@ KalynaKey::~KalynaKey() { drop_kalyna_key(*this); }
 
 void drop_kalyna_key(KalynaKey& key) { secure_wipe(key.round_keys, sizeof key.round_keys); }
 
-void kalyna_expand_key(std::span<const std::uint8_t, kKalynaKeyBytes> key, KalynaKey& out) {
+void kalyna_expand_key(std::span<const std::uint8_t, kalyna_key_bytes> key, KalynaKey& out) {
   std::uint64_t k[4], kt[4], s[4], t[4], ktr[4], d[4];
   for (int i = 0; i < 4; ++i) k[i] = load_le64(key.data() + 8 * i);
 
@@ -59,7 +59,7 @@ void kalyna_expand_key(std::span<const std::uint8_t, kKalynaKeyBytes> key, Kalyn
     secure_wipe(odd, sizeof odd);
   }
 
-  for (std::size_t slot = KalynaKey::kRoundKeys; slot < KalynaKey::kSlots; ++slot) {
+  for (std::size_t slot = KalynaKey::round_key_count; slot < KalynaKey::slots; ++slot) {
     for (int i = 0; i < 4; ++i) out.round_keys[slot][i] = 0;
   }
 
@@ -78,7 +78,7 @@ void kalyna_encrypt_words(const KalynaKey& key, const std::uint64_t in[4], std::
   out[3] = s.c3 + rk[14][3];
 }
 
-KalynaBlock kalyna_encrypt_block(const KalynaKey& key, std::span<const std::uint8_t, kKalynaBlockBytes> input) {
+KalynaBlock kalyna_encrypt_block(const KalynaKey& key, std::span<const std::uint8_t, kalyna_block_bytes> input) {
   std::uint64_t words[4];
   for (int i = 0; i < 4; ++i) words[i] = load_le64(input.data() + 8 * i);
   kalyna_encrypt_words(key, words, words);

@@ -83,19 +83,19 @@ void kalyna_ctr_keystream_xor(const KalynaKey& key, const std::uint64_t start[4]
   std::uint64_t keystream[2][4];
   std::uint8_t* p = data.data();
   std::size_t remaining = data.size();
-  for (; remaining >= 2 * kKalynaBlockBytes; remaining -= 2 * kKalynaBlockBytes, p += 2 * kKalynaBlockBytes) {
+  for (; remaining >= 2 * kalyna_block_bytes; remaining -= 2 * kalyna_block_bytes, p += 2 * kalyna_block_bytes) {
     cipher.encrypt_pair(counter0 + 1, counter0 + 2, keystream[0], keystream[1]);
     counter0 += 2;
     xor_block(p, keystream[0]);
-    xor_block(p + kKalynaBlockBytes, keystream[1]);
+    xor_block(p + kalyna_block_bytes, keystream[1]);
   }
   while (remaining != 0) {
     cipher.encrypt(++counter0, keystream[0]);
-    const std::size_t n = std::min(remaining, kKalynaBlockBytes);
-    if (n == kKalynaBlockBytes) {
+    const std::size_t n = std::min(remaining, kalyna_block_bytes);
+    if (n == kalyna_block_bytes) {
       xor_block(p, keystream[0]);
     } else {
-      std::uint8_t bytes[kKalynaBlockBytes];
+      std::uint8_t bytes[kalyna_block_bytes];
       for (int i = 0; i < 4; ++i) store_le64(bytes + 8 * i, keystream[0][i]);
       for (std::size_t i = 0; i < n; ++i) p[i] ^= bytes[i];
       secure_wipe(bytes, sizeof bytes);
@@ -107,7 +107,7 @@ void kalyna_ctr_keystream_xor(const KalynaKey& key, const std::uint64_t start[4]
   secure_wipe(keystream, sizeof keystream);
 }
 
-void kalyna_ctr_xor(const KalynaKey& key, std::span<const std::uint8_t, kKalynaBlockBytes> iv,
+void kalyna_ctr_xor(const KalynaKey& key, std::span<const std::uint8_t, kalyna_block_bytes> iv,
                     std::span<std::uint8_t> data) {
   std::uint64_t start[4];
   for (int i = 0; i < 4; ++i) start[i] = load_le64(iv.data() + 8 * i);

@@ -12,7 +12,7 @@ namespace brosk {
 // E(key, iv) with 1 added to word 0; each further block adds 1 to word 0 alone, modulo 2^64 (a carry is
 // dropped, words 1..3 never change). `iv` is only read. Cannot fail, allocates nothing; safe for
 // concurrent use with one shared key. An empty `data` is left untouched.
-void kalyna_ctr_xor(const KalynaKey& key, std::span<const std::uint8_t, kKalynaBlockBytes> iv,
+void kalyna_ctr_xor(const KalynaKey& key, std::span<const std::uint8_t, kalyna_block_bytes> iv,
                     std::span<std::uint8_t> data);
 
 // The keystream part of kalyna_ctr_xor, starting from the encrypted IV given as four words (`start` is

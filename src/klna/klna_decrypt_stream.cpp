@@ -83,14 +83,14 @@ KlnaResult<void> check_end_of_file(Reader& reader, JobProgress& progress) {
 
 ChunkSink::ChunkSink(Sender<PlainChunk> sender, JobProgress& progress)
     : sender_(std::move(sender)), progress_(progress) {
-  buffer_.reserve(kKlnaChunkBytes);
+  buffer_.reserve(klna_chunk_bytes);
 }
 
 ChunkSink::~ChunkSink() = default;  // the buffer's allocator wipes it
 
 IoResult<void> ChunkSink::send_buffer() {
   PlainChunk chunk = std::exchange(buffer_, PlainChunk{});
-  buffer_.reserve(kKlnaChunkBytes);
+  buffer_.reserve(klna_chunk_bytes);
   return sender_.send(std::move(chunk));
 }
 
@@ -102,10 +102,10 @@ IoResult<std::size_t> ChunkSink::write(std::span<const std::uint8_t> data) {
   }
   std::size_t done = 0;
   while (done < data.size()) {
-    const std::size_t take = std::min(kKlnaChunkBytes - buffer_.size(), data.size() - done);
+    const std::size_t take = std::min(klna_chunk_bytes - buffer_.size(), data.size() - done);
     buffer_.insert(buffer_.end(), data.begin() + done, data.begin() + done + take);
     done += take;
-    if (buffer_.size() >= kKlnaChunkBytes) BROSK_TRY(send_buffer());
+    if (buffer_.size() >= klna_chunk_bytes) BROSK_TRY(send_buffer());
   }
   return data.size();
 }

@@ -40,7 +40,7 @@ struct WipingAllocator {
 
 // One piece of plaintext handed to the consumer, which owns it from then on.
 using PlainChunk = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
-inline constexpr std::size_t kKlnaChunkBytes = 1048576;
+inline constexpr std::size_t klna_chunk_bytes = 1048576;
 
 // The plaintext output of the decryption stream: collects bytes into chunks of 1 MiB and sends each full
 // one. The first non-empty write sets the phase to Decrypting. A send waits while the channel is full and

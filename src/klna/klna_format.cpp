@@ -16,14 +16,14 @@ namespace brosk {
 namespace {
 
 // Not localised on purpose: the job thread looks for this text to report a missing volume.
-constexpr const char* kTruncated = "файл обрізано";
+constexpr const char* truncated = "файл обрізано";
 
 KlnaError damaged(const char* text) { return KlnaError::damaged(text); }
 
 // Both header readers share the checks; they differ only in how they read.
 template <class ExactRead>
 KlnaResult<KlnaHeader> parse_header(ExactRead&& read_exact_bytes) {
-  std::array<std::uint8_t, kKlnaFixedHeaderBytes> fixed{};
+  std::array<std::uint8_t, klna_fixed_header_bytes> fixed{};
   if (auto r = read_exact_bytes(std::span<std::uint8_t>(fixed)); !r) return std::unexpected(map_read_error(r.error()));
 
   if (std::memcmp(fixed.data(), "KLNA", 4) != 0)
@@ -56,20 +56,20 @@ KlnaResult<KlnaHeader> parse_header(ExactRead&& read_exact_bytes) {
   header.kdf.lanes = fixed[16];
   if (header.kdf.memory_kib < 8 || header.kdf.passes == 0 || header.kdf.lanes == 0)
     return std::unexpected(damaged(localized("некоректні параметри KDF", "invalid KDF parameters")));
-  std::copy_n(&fixed[20], kKlnaSaltBytes, header.salt.begin());
+  std::copy_n(&fixed[20], klna_salt_bytes, header.salt.begin());
 
   std::array<std::uint8_t, 2> length_bytes{};
   if (auto r = read_exact_bytes(std::span<std::uint8_t>(length_bytes)); !r)
     return std::unexpected(map_read_error(r.error()));
   const std::size_t name_length = load_le16(length_bytes.data());
-  if (name_length > kKlnaMaxNameBytes)
+  if (name_length > klna_max_name_bytes)
     return std::unexpected(damaged(localized("завелика назва", "name is too long")));
 
-  header.header_bytes.resize(kKlnaFixedHeaderBytes + 2 + name_length);
+  header.header_bytes.resize(klna_fixed_header_bytes + 2 + name_length);
   std::copy(fixed.begin(), fixed.end(), header.header_bytes.begin());
-  header.header_bytes[kKlnaFixedHeaderBytes] = length_bytes[0];
-  header.header_bytes[kKlnaFixedHeaderBytes + 1] = length_bytes[1];
-  auto name_bytes = std::span(header.header_bytes).subspan(kKlnaFixedHeaderBytes + 2);
+  header.header_bytes[klna_fixed_header_bytes] = length_bytes[0];
+  header.header_bytes[klna_fixed_header_bytes + 1] = length_bytes[1];
+  auto name_bytes = std::span(header.header_bytes).subspan(klna_fixed_header_bytes + 2);
   if (auto r = read_exact_bytes(name_bytes); !r) return std::unexpected(map_read_error(r.error()));
   header.name.assign(name_bytes.begin(), name_bytes.end());
   if (!is_valid_utf8(header.name))
@@ -85,7 +85,7 @@ IoResult<void> read_exact_cancellable(Reader& reader, std::span<std::uint8_t> bu
 }
 
 KlnaError map_read_error(IoError error) {
-  if (error.kind() == IoErrorKind::UnexpectedEof) return KlnaError::damaged(kTruncated);
+  if (error.kind() == IoErrorKind::UnexpectedEof) return KlnaError::damaged(truncated);
   return KlnaError::io(std::move(error));
 }
 
@@ -99,11 +99,11 @@ KlnaResult<KlnaHeader> read_klna_header(Reader& reader) {
   return parse_header([&](std::span<std::uint8_t> buffer) { return read_exact(reader, buffer); });
 }
 
-KlnaHeader build_klna_header(const KdfParams& params, std::span<const std::uint8_t, kKlnaSaltBytes> salt) {
+KlnaHeader build_klna_header(const KdfParams& params, std::span<const std::uint8_t, klna_salt_bytes> salt) {
   KlnaHeader header;
   header.kdf = params;
   std::copy(salt.begin(), salt.end(), header.salt.begin());
-  header.header_bytes.assign(kKlnaFixedHeaderBytes + 2, 0);
+  header.header_bytes.assign(klna_fixed_header_bytes + 2, 0);
   std::uint8_t* p = header.header_bytes.data();
   std::memcpy(p, "KLNA", 4);
   p[4] = 2;  // version
@@ -122,15 +122,15 @@ KlnaResult<void> read_klna_frame(Reader& reader, KlnaFrame& frame, JobProgress& 
   if (auto r = read_exact_cancellable(reader, std::span(&flag, 1), progress); !r) {
     if (r.error().kind() == IoErrorKind::UnexpectedEof)
       return std::unexpected(KlnaError::damaged(
-          fmt::format("{}: {}", kTruncated, localized("відсутній останній кадр", "the last frame is missing"))));
+          fmt::format("{}: {}", truncated, localized("відсутній останній кадр", "the last frame is missing"))));
     return std::unexpected(KlnaError::io(std::move(r).error()));
   }
   std::array<std::uint8_t, 4> length_bytes{};
   if (auto r = read_exact_cancellable(reader, length_bytes, progress); !r)
     return std::unexpected(map_read_error(std::move(r).error()));
   const std::uint32_t length = load_le32(length_bytes.data());
-  const bool valid = flag == 0   ? length == kKlnaFramePlainBytes
-                     : flag == 1 ? length >= 32 && length <= kKlnaFrameBufferBytes && length % 32 == 0
+  const bool valid = flag == 0   ? length == klna_frame_plain_bytes
+                     : flag == 1 ? length >= 32 && length <= klna_frame_buffer_bytes && length % 32 == 0
                                  : false;
   if (!valid) return std::unexpected(invalid_frame_error());
 
@@ -144,7 +144,7 @@ KlnaResult<void> read_klna_frame(Reader& reader, KlnaFrame& frame, JobProgress& 
 }
 
 std::size_t write_frame_ad(std::span<const std::uint8_t> header_bytes, std::uint64_t index, std::uint8_t last,
-                           std::span<std::uint8_t, kKlnaMaxFrameAdBytes> out) {
+                           std::span<std::uint8_t, klna_max_frame_ad_bytes> out) {
   const std::size_t used = header_bytes.size() + 10;
   const std::size_t length = (used + 31) / 32 * 32;
   std::copy(header_bytes.begin(), header_bytes.end(), out.begin());
@@ -157,7 +157,7 @@ std::size_t write_frame_ad(std::span<const std::uint8_t> header_bytes, std::uint
 
 std::vector<std::uint8_t> build_frame_ad(std::span<const std::uint8_t> header_bytes, std::uint64_t index,
                                          std::uint8_t last) {
-  std::array<std::uint8_t, kKlnaMaxFrameAdBytes> buffer{};
+  std::array<std::uint8_t, klna_max_frame_ad_bytes> buffer{};
   const std::size_t length = write_frame_ad(header_bytes, index, last, buffer);
   return std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + length);
 }

@@ -23,11 +23,11 @@ namespace brosk {
 template <class T>
 using KlnaResult = std::expected<T, KlnaError>;
 
-inline constexpr std::size_t kKlnaFixedHeaderBytes = 36;
-inline constexpr std::size_t kKlnaMaxNameBytes = 1024;
-inline constexpr std::size_t kKlnaSaltBytes = 16;
+inline constexpr std::size_t klna_fixed_header_bytes = 36;
+inline constexpr std::size_t klna_max_name_bytes = 1024;
+inline constexpr std::size_t klna_salt_bytes = 16;
 // Header bytes, index, flag and 0x80 of the longest name, rounded up to whole blocks.
-inline constexpr std::size_t kKlnaMaxFrameAdBytes = 1088;
+inline constexpr std::size_t klna_max_frame_ad_bytes = 1088;
 
 // The Argon2id cost stored in a header.
 struct KdfParams {
@@ -36,12 +36,12 @@ struct KdfParams {
   std::uint8_t lanes = 0;
 };
 // The cost this system writes.
-inline constexpr KdfParams kKlnaWriterKdf{262144, 3, 1};
+inline constexpr KdfParams klna_writer_kdf{262144, 3, 1};
 
 struct KlnaHeader {
   std::string name;                       // empty when the header has none
   std::vector<std::uint8_t> header_bytes; // exactly as stored: 38 + name length bytes
-  std::array<std::uint8_t, kKlnaSaltBytes> salt{};
+  std::array<std::uint8_t, klna_salt_bytes> salt{};
   KdfParams kdf;
   std::uint8_t version = 2;
   std::uint8_t content_type = 1;  // 0: one file stored under `name`; 1: a ZIP stream
@@ -66,7 +66,7 @@ KlnaResult<KlnaHeader> read_klna_header(Reader& reader, JobProgress& progress);
 KlnaResult<KlnaHeader> read_klna_header(Reader& reader);
 
 // The writer's header: version 2, content type 1, Argon2id, Kalyna-256, `params`, `salt`, no name.
-KlnaHeader build_klna_header(const KdfParams& params, std::span<const std::uint8_t, kKlnaSaltBytes> salt);
+KlnaHeader build_klna_header(const KdfParams& params, std::span<const std::uint8_t, klna_salt_bytes> salt);
 
 // Reads one frame into `frame`: its last flag, data (resized to the stored length) and tag. The flag and
 // length are checked together once both are read; the caller sets the index. A file that ends where the
@@ -79,7 +79,7 @@ KlnaResult<void> read_klna_frame(Reader& reader, KlnaFrame& frame, JobProgress& 
 std::vector<std::uint8_t> build_frame_ad(std::span<const std::uint8_t> header_bytes, std::uint64_t index,
                                          std::uint8_t last);
 std::size_t write_frame_ad(std::span<const std::uint8_t> header_bytes, std::uint64_t index, std::uint8_t last,
-                           std::span<std::uint8_t, kKlnaMaxFrameAdBytes> out);
+                           std::span<std::uint8_t, klna_max_frame_ad_bytes> out);
 
 // The counter block of frame `index`: the index in bytes 0..8, then 24 zeros.
 KalynaBlock frame_counter_block(std::uint64_t index);

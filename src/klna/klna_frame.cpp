@@ -13,7 +13,7 @@ std::atomic<std::size_t> peak_frames{0};
 
 }  // namespace
 
-KlnaFrame::KlnaFrame() : data(kKlnaFrameBufferBytes) {
+KlnaFrame::KlnaFrame() : data(klna_frame_buffer_bytes) {
   data.resize(0);
   const std::size_t now = live_frames.fetch_add(1, std::memory_order_relaxed) + 1;
   std::size_t peak = peak_frames.load(std::memory_order_relaxed);

@@ -15,17 +15,17 @@
 
 namespace brosk {
 
-inline constexpr std::size_t kKlnaFramePlainBytes = 1048576;   // every frame but the last
-inline constexpr std::size_t kKlnaFrameBufferBytes = 1048608;  // the largest last frame, padding included
-inline constexpr std::size_t kKlnaTagBytes = 32;
+inline constexpr std::size_t klna_frame_plain_bytes = 1048576;   // every frame but the last
+inline constexpr std::size_t klna_frame_buffer_bytes = 1048608;  // the largest last frame, padding included
+inline constexpr std::size_t klna_tag_bytes = 32;
 
 // A slot belongs to one thread at a time and moves between threads as a KlnaFramePtr. Its data buffer
 // is allocated once at full capacity and wiped whenever it shrinks and when the slot is destroyed
 // (destroying a slot is releasing it), so plaintext never reaches freed memory.
 struct KlnaFrame {
   std::optional<KlnaError> result;             // the job's error for this frame, if any
-  SecureBuffer data;                           // plaintext or ciphertext; capacity kKlnaFrameBufferBytes
-  std::array<std::uint8_t, kKlnaTagBytes> tag{};
+  SecureBuffer data;                           // plaintext or ciphertext; capacity klna_frame_buffer_bytes
+  std::array<std::uint8_t, klna_tag_bytes> tag{};
   std::uint64_t index = 0;                     // position in the container, 0-based
   std::exception_ptr failure;                  // an exception the job raised on a worker
   std::uint8_t last = 0;                       // 1 for the last frame

@@ -9,11 +9,11 @@
 namespace brosk {
 
 KlnaResult<std::shared_ptr<const KalynaKey>> derive_klna_key(const KdfParams& kdf,
-                                                             std::span<const std::uint8_t, kKlnaSaltBytes> salt,
+                                                             std::span<const std::uint8_t, klna_salt_bytes> salt,
                                                              std::span<const std::uint8_t> password,
                                                              const JobProgress* progress) {
   const Argon2idParams params{kdf.memory_kib, kdf.passes, kdf.lanes};
-  std::array<std::uint8_t, kKalynaKeyBytes> raw{};
+  std::array<std::uint8_t, kalyna_key_bytes> raw{};
   if (auto derived = argon2id_derive(params, password, salt, raw, progress); !derived) {
     secure_wipe(std::span(raw));  // whatever a failed derivation may have left there
     if (derived.error() == Argon2idError::Cancelled) return std::unexpected(KlnaError::io(cancelled_io_error()));

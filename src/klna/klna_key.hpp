@@ -16,7 +16,7 @@ namespace brosk {
 // failed derivation is Kdf with the derivation's fixed message. With a progress, its cancel flag ends
 // the derivation within milliseconds, as Io holding the Cancelled error. Safe for concurrent use.
 KlnaResult<std::shared_ptr<const KalynaKey>> derive_klna_key(const KdfParams& kdf,
-                                                             std::span<const std::uint8_t, kKlnaSaltBytes> salt,
+                                                             std::span<const std::uint8_t, klna_salt_bytes> salt,
                                                              std::span<const std::uint8_t> password,
                                                              const JobProgress* progress = nullptr);
 

@@ -15,8 +15,8 @@ namespace brosk {
 
 namespace {
 
-constexpr unsigned kMaxWorkers = 16;
-constexpr std::uint64_t kMaxJobPartBytes = std::uint64_t(1) << 61;
+constexpr unsigned max_workers = 16;
+constexpr std::uint64_t max_job_part_bytes = std::uint64_t(1) << 61;
 
 // The error of a frame whose job threw: it fails the whole operation instead of passing for a good frame.
 KlnaError worker_failure_error(KlnaDirection direction) {
@@ -26,9 +26,9 @@ KlnaError worker_failure_error(KlnaDirection direction) {
 }
 
 // The associated data of the frame in `ad`; false (with the frame's result set) when the job may not run.
-bool prepare_frame(const KlnaJob& job, KlnaFrame& frame, std::array<std::uint8_t, kKlnaMaxFrameAdBytes>& ad,
+bool prepare_frame(const KlnaJob& job, KlnaFrame& frame, std::array<std::uint8_t, klna_max_frame_ad_bytes>& ad,
                    std::size_t& ad_length) {
-  if (job.header_bytes.size() > kKlnaMaxFrameAdBytes - 10) {
+  if (job.header_bytes.size() > klna_max_frame_ad_bytes - 10) {
     frame.result = frame_job_error(FrameJobFailure::TooLong);
     return false;
   }
@@ -37,7 +37,7 @@ bool prepare_frame(const KlnaJob& job, KlnaFrame& frame, std::array<std::uint8_t
     frame.result = frame_job_error(FrameJobFailure::EmptyInput);
     return false;
   }
-  if (ad_length >= kMaxJobPartBytes || frame.data.size() >= kMaxJobPartBytes) {
+  if (ad_length >= max_job_part_bytes || frame.data.size() >= max_job_part_bytes) {
     frame.result = frame_job_error(FrameJobFailure::TooLong);
     return false;
   }
@@ -66,7 +66,7 @@ void klna_worker_main(Receiver<KlnaFramePtr>& source, Sender<KlnaFramePtr> resul
 }  // namespace
 
 void encrypt_frame_job(const KlnaJob& job, KlnaFrame& frame) {
-  std::array<std::uint8_t, kKlnaMaxFrameAdBytes> ad;
+  std::array<std::uint8_t, klna_max_frame_ad_bytes> ad;
   std::size_t ad_length = 0;
   if (!prepare_frame(job, frame, ad, ad_length)) return;
   KalynaBlock counter = frame_counter_block(frame.index);
@@ -78,7 +78,7 @@ void encrypt_frame_job(const KlnaJob& job, KlnaFrame& frame) {
 }
 
 void decrypt_frame_job(const KlnaJob& job, KlnaFrame& frame) {
-  std::array<std::uint8_t, kKlnaMaxFrameAdBytes> ad;
+  std::array<std::uint8_t, klna_max_frame_ad_bytes> ad;
   std::size_t ad_length = 0;
   if (!prepare_frame(job, frame, ad, ad_length)) return;
   const auto ad_bytes = std::span<const std::uint8_t>(ad.data(), ad_length);
@@ -106,7 +106,7 @@ void run_frame_job(const KlnaJob& job, KlnaFrame& frame) {
 KlnaPool::KlnaPool(std::shared_ptr<const KlnaJob> job)
     : job_(std::move(job)),
       direction_(job_->direction),
-      workers_(std::clamp(processor_count(), 1u, kMaxWorkers)) {}
+      workers_(std::clamp(processor_count(), 1u, max_workers)) {}
 
 KlnaPool::~KlnaPool() { drop_klna_pool(*this); }
 

@@ -82,7 +82,7 @@ IoResult<void> write_klna_plaintext(KlnaWriter& writer, std::span<const std::uin
   KlnaWriter::State& s = *writer.state_;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    if (s.current->data.size() == kKlnaFramePlainBytes) {
+    if (s.current->data.size() == klna_frame_plain_bytes) {
       if (auto submitted = s.submit_current(false); !submitted) {
         const KlnaError& error = submitted.error();
         if (error.kind() == KlnaError::Kind::Io) return io_fail(*error.io_error());
@@ -91,7 +91,7 @@ IoResult<void> write_klna_plaintext(KlnaWriter& writer, std::span<const std::uin
     }
     SecureBuffer& data = s.current->data;
     const std::size_t at = data.size();
-    const std::size_t take = std::min(kKlnaFramePlainBytes - at, bytes.size() - done);
+    const std::size_t take = std::min(klna_frame_plain_bytes - at, bytes.size() - done);
     // The slot's buffer has the full frame's capacity, so growing it never moves the plaintext.
     data.resize(at + take);
     std::copy_n(bytes.data() + done, take, data.data() + at);

@@ -18,7 +18,7 @@
 namespace brosk {
 
 // Where the header's salt comes from: the system's random source, or a fixed one in tests.
-using KlnaSaltSource = std::function<IoResult<std::array<std::uint8_t, kKlnaSaltBytes>>()>;
+using KlnaSaltSource = std::function<IoResult<std::array<std::uint8_t, klna_salt_bytes>>()>;
 
 class KlnaPool;
 struct KlnaFrame;

@@ -6,7 +6,7 @@
 namespace brosk {
 
 // The large page size that an array should be aligned to (and span) to benefit.
-inline constexpr std::size_t kLargePageSize = std::size_t{2} << 20;
+inline constexpr std::size_t large_page_size = std::size_t{2} << 20;
 
 // Asks the system to back the range, which must start on a page boundary, with large pages where it
 // can. Only advice: does nothing where the system does not support it. Safe for concurrent use.

@@ -10,8 +10,8 @@
 namespace brosk {
 namespace {
 
-constexpr std::array<int, 3> kSignals = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kSlots = 16;
+constexpr std::array<int, 3> signals = {SIGINT, SIGTERM, SIGHUP};
+constexpr int slots = 16;
 
 struct Slot {
   TerminationHandler handler = nullptr;  // written before context is published, read after
@@ -19,13 +19,13 @@ struct Slot {
   bool taken = false;  // under g_mutex
 };
 
-std::array<Slot, kSlots> g_slots;
+std::array<Slot, slots> g_slots;
 std::atomic<int> g_in_handler{0};
 std::atomic<bool> g_received{false};
 std::mutex g_mutex;
 int g_active = 0;  // scopes alive, under g_mutex
-std::array<struct sigaction, kSignals.size()> g_previous{};
-std::array<bool, kSignals.size()> g_installed{};
+std::array<struct sigaction, signals.size()> g_previous{};
+std::array<bool, signals.size()> g_installed{};
 
 static_assert(std::atomic<void*>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
               std::atomic<bool>::is_always_lock_free);
@@ -40,21 +40,21 @@ void on_signal(int) {
 }
 
 void install() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+  for (std::size_t i = 0; i < signals.size(); ++i) {
     g_installed[i] = false;
-    if (::sigaction(kSignals[i], nullptr, &g_previous[i]) != 0) continue;
+    if (::sigaction(signals[i], nullptr, &g_previous[i]) != 0) continue;
     if (!(g_previous[i].sa_flags & SA_SIGINFO) && g_previous[i].sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;  // the work goes on until it sees the request
-    g_installed[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
+    g_installed[i] = ::sigaction(signals[i], &action, nullptr) == 0;
   }
 }
 
 void restore() {
-  for (std::size_t i = 0; i < kSignals.size(); ++i) {
-    if (g_installed[i]) ::sigaction(kSignals[i], &g_previous[i], nullptr);
+  for (std::size_t i = 0; i < signals.size(); ++i) {
+    if (g_installed[i]) ::sigaction(signals[i], &g_previous[i], nullptr);
     g_installed[i] = false;
   }
 }
@@ -63,7 +63,7 @@ void restore() {
 
 TerminationSignalScope::TerminationSignalScope(TerminationHandler handler, void* context) : slot_(-1) {
   std::lock_guard lock(g_mutex);
-  for (int i = 0; i < kSlots; ++i) {
+  for (int i = 0; i < slots; ++i) {
     if (g_slots[i].taken) continue;
     g_slots[i].taken = true;
     g_slots[i].handler = handler;

@@ -20,7 +20,7 @@ IoResult<MultiVolumeReader> MultiVolumeReader::open(std::span<const std::filesys
     reader.starts_.push_back(reader.total_);
     reader.lengths_.push_back(*length);
     reader.total_ += *length;
-    if (reader.open_->recent.size() < kOpenVolumes) {
+    if (reader.open_->recent.size() < open_volumes) {
       reader.open_->files[i] = std::make_shared<const File>(std::move(*file));
       reader.open_->recent.push_back(i);
     }
@@ -38,7 +38,7 @@ IoResult<std::shared_ptr<const File>> MultiVolumeReader::volume(std::size_t i) c
   }
   auto file = File::open_read(paths_[i]);
   if (!file) return std::unexpected(std::move(file).error());
-  if (recent.size() >= kOpenVolumes) {
+  if (recent.size() >= open_volumes) {
     open_->files[recent.front()].reset();  // closed once its last reader is done with it
     recent.erase(recent.begin());
   }

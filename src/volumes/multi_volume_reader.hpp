@@ -13,14 +13,14 @@
 
 namespace brosk {
 
-// Keeps at most kOpenVolumes of its volumes open: a set of thousands of volumes would otherwise need as
+// Keeps at most open_volumes of its volumes open: a set of thousands of volumes would otherwise need as
 // many descriptors. The stream (read, seek) belongs to the thread running the extraction; read_at is safe
 // for concurrent use.
 class MultiVolumeReader final : public SeekReader, public PositionedReader {
  public:
-  static constexpr std::size_t kOpenVolumes = 8;
+  static constexpr std::size_t open_volumes = 8;
 
-  // Opens every volume in order and measures it; only the first kOpenVolumes stay open. The first
+  // Opens every volume in order and measures it; only the first open_volumes stay open. The first
   // volume that cannot be opened or measured fails the call with its error; nothing stays open.
   static IoResult<MultiVolumeReader> open(std::span<const std::filesystem::path> volumes);
 

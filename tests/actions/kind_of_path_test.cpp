@@ -10,11 +10,11 @@ namespace {
 
 using test::TempDir;
 
-const std::vector<std::uint8_t> kSevenZip{0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C, 0, 4, 1, 2, 3, 4, 5, 6, 7, 8};
+const std::vector<std::uint8_t> seven_zip_start{0x37, 0x7A, 0xBC, 0xAF, 0x27, 0x1C, 0, 4, 1, 2, 3, 4, 5, 6, 7, 8};
 
 TEST(KindOfPath, NumberedSetIsJudgedByItsFirstVolume) {
   TempDir dir;
-  test::write_file(dir / "x.7z.001", kSevenZip);
+  test::write_file(dir / "x.7z.001", seven_zip_start);
   test::write_file(dir / "x.7z.002", test::random_bytes(100, 1));
   const DetectedKind seven_zip{ArchiveKind::SevenZip, StreamKind::None};
   EXPECT_EQ(kind_of_path(dir / "x.7z.001"), seven_zip);
@@ -23,7 +23,7 @@ TEST(KindOfPath, NumberedSetIsJudgedByItsFirstVolume) {
 
 TEST(KindOfPath, WithoutTheFirstVolumeThePathItselfIsExamined) {
   TempDir dir;
-  test::write_file(dir / "a.7z.002", kSevenZip);
+  test::write_file(dir / "a.7z.002", seven_zip_start);
   test::write_file(dir / "b.7z.002", test::random_bytes(100, 2));
   test::write_file(dir / "c.7z.003", test::random_bytes(100, 3));
   EXPECT_EQ(kind_of_path(dir / "a.7z.002"), (DetectedKind{ArchiveKind::SevenZip, StreamKind::None}));

@@ -8,7 +8,7 @@
 namespace brosk::test {
 namespace {
 
-constexpr std::size_t kLarge = 64 * 1024;
+constexpr std::size_t large = 64 * 1024;
 
 std::mutex& lock() {
   static std::mutex m;
@@ -44,7 +44,7 @@ using namespace brosk::test;
 void* operator new(std::size_t size, std::align_val_t align, const std::nothrow_t&) noexcept {
   const auto alignment = static_cast<std::size_t>(align);
   const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
-  if (size < kLarge) return std::aligned_alloc(alignment, rounded);
+  if (size < large) return std::aligned_alloc(alignment, rounded);
   std::lock_guard guard(lock());
   if (fail_next_) {
     fail_next_ = false;

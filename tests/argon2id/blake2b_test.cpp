@@ -20,8 +20,8 @@ std::vector<std::uint8_t> pattern(std::size_t n) {
 }
 
 // Lengths around the 128-byte block edge, where the final-flag rule matters.
-const std::size_t kLengths[] = {0, 1, 63, 64, 127, 128, 129, 255, 256, 257, 1000};
-const std::size_t kDigestSizes[] = {1, 16, 31, 32, 33, 48, 63, 64};
+const std::size_t input_lengths[] = {0, 1, 63, 64, 127, 128, 129, 255, 256, 257, 1000};
+const std::size_t digest_sizes[] = {1, 16, 31, 32, 33, 48, 63, 64};
 
 TEST(Blake2b, KnownAnswer) {
   const auto lines = test::vector_lines("blake2b.txt");
@@ -39,16 +39,16 @@ TEST(Blake2b, MatchesHashlibAcrossBlockEdgesAndDigestSizes) {
   std::ostringstream script;
   script << "import hashlib\n"
             "for n in [";
-  for (std::size_t n : kLengths) script << n << ",";
+  for (std::size_t n : input_lengths) script << n << ",";
   script << "]:\n  d = bytes((i * 7 + 3) & 255 for i in range(n))\n  for s in [";
-  for (std::size_t s : kDigestSizes) script << s << ",";
+  for (std::size_t s : digest_sizes) script << s << ",";
   script << "]:\n    print(hashlib.blake2b(d, digest_size=s).hexdigest())\n";
   const auto run = test::run_tool({"python3", "-c", script.str()});
   ASSERT_EQ(run.exit_code, 0) << run.output;
   std::istringstream expected(run.output);
-  for (std::size_t n : kLengths) {
+  for (std::size_t n : input_lengths) {
     const auto data = pattern(n);
-    for (std::size_t s : kDigestSizes) {
+    for (std::size_t s : digest_sizes) {
       std::string want;
       std::getline(expected, want);
       std::vector<std::uint8_t> out(s);

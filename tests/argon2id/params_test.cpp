@@ -13,7 +13,7 @@
 namespace brosk {
 namespace {
 
-constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
+constexpr std::uint32_t max32 = 0xFFFFFFFF;
 
 class Argon2idParamsTest : public ::testing::Test {
  protected:
@@ -36,25 +36,25 @@ struct Refusal {
 };
 
 // The checks run in a fixed order, so each row also shows which check wins over the later ones.
-const Refusal kRefusals[] = {
-    {{kMax32, 0, 0}, Argon2idError::InvalidLanes},
+const Refusal refusals[] = {
+    {{max32, 0, 0}, Argon2idError::InvalidLanes},
     {{64, 1, 0x1000000}, Argon2idError::InvalidLanes},
     {{0, 0, 1}, Argon2idError::NoPasses},
-    {{kMax32, 0, 1}, Argon2idError::NoPasses},
+    {{max32, 0, 1}, Argon2idError::NoPasses},
     {{8, 1, 2}, Argon2idError::TooLittleMemory},
-    {{7, kMax32, 1}, Argon2idError::TooLittleMemory},
+    {{7, max32, 1}, Argon2idError::TooLittleMemory},
     {{8 * 0xFFFFFF - 1, 1, 0xFFFFFF}, Argon2idError::TooLittleMemory},
-    {{kMax32, 65, 1}, Argon2idError::TooManyPasses},
-    {{8, kMax32, 1}, Argon2idError::TooManyPasses},
-    {{kMax32, 3, 1}, Argon2idError::TooMuchMemory},
-    {{kArgon2idMaxMemoryKib + 1, 1, 1}, Argon2idError::TooMuchMemory},
+    {{max32, 65, 1}, Argon2idError::TooManyPasses},
+    {{8, max32, 1}, Argon2idError::TooManyPasses},
+    {{max32, 3, 1}, Argon2idError::TooMuchMemory},
+    {{argon2id_max_memory_kib + 1, 1, 1}, Argon2idError::TooMuchMemory},
     {{8 * 0xFFFFFF, 1, 0xFFFFFF}, Argon2idError::TooMuchMemory},
 };
 
 TEST_F(Argon2idParamsTest, RefusedBeforeAnyAllocation) {
   // Plenty of physical memory, so that only the fixed bounds can refuse.
   set_physical_memory_override(std::uint64_t{1} << 50);
-  for (const Refusal& r : kRefusals) {
+  for (const Refusal& r : refusals) {
     const auto result = derive(r.params);
     ASSERT_FALSE(result) << r.params.memory_kib << "/" << r.params.passes << "/" << r.params.lanes;
     EXPECT_EQ(result.error(), r.error) << r.params.memory_kib << "/" << r.params.passes << "/" << r.params.lanes;
@@ -64,7 +64,7 @@ TEST_F(Argon2idParamsTest, RefusedBeforeAnyAllocation) {
 }
 
 TEST_F(Argon2idParamsTest, HeaderAskingForFourTebibytesIsRefusedOnThisMachine) {
-  const auto result = derive({kMax32, 3, 1});
+  const auto result = derive({max32, 3, 1});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), Argon2idError::TooMuchMemory);
   EXPECT_EQ(test::large_allocations().allocations, 0);
@@ -81,11 +81,11 @@ TEST_F(Argon2idParamsTest, MemoryIsBoundedByHalfThePhysicalMemory) {
 }
 
 TEST_F(Argon2idParamsTest, TheWritersCostIsNeverRefusedOnASmallMachine) {
-  static_assert(kKlnaWriterKdf.memory_kib <= kArgon2idAlwaysAllowedMemoryKib);
+  static_assert(klna_writer_kdf.memory_kib <= argon2id_always_allowed_memory_kib);
   // 511 MiB: the writer's 256 MiB is more than half of it.
   set_physical_memory_override(511ull << 20);
-  EXPECT_TRUE(derive({kKlnaWriterKdf.memory_kib, kKlnaWriterKdf.passes, kKlnaWriterKdf.lanes}));
-  const auto over = derive({kArgon2idAlwaysAllowedMemoryKib + 1, 1, 1});
+  EXPECT_TRUE(derive({klna_writer_kdf.memory_kib, klna_writer_kdf.passes, klna_writer_kdf.lanes}));
+  const auto over = derive({argon2id_always_allowed_memory_kib + 1, 1, 1});
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error(), Argon2idError::TooMuchMemory);
   EXPECT_EQ(test::large_allocations().allocations, 1);

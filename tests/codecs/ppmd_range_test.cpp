@@ -42,9 +42,9 @@ class CarrylessEncoder {
     low_ += start * range_;
     range_ *= size;
     for (;;) {
-      if ((low_ ^ (low_ + range_)) >= kRangeTop) {
-        if (range_ >= kRangeBottom) break;
-        range_ = (0 - low_) & (kRangeBottom - 1);
+      if ((low_ ^ (low_ + range_)) >= range_top) {
+        if (range_ >= range_bottom) break;
+        range_ = (0 - low_) & (range_bottom - 1);
       }
       out.push_back(static_cast<std::uint8_t>(low_ >> 24));
       range_ <<= 8;
@@ -71,7 +71,7 @@ class SevenZipEncoder {
     normalize();
   }
   void encode_binary(std::uint32_t size0, bool first) {
-    const std::uint32_t bound = (range_ >> kBinaryBits) * size0;
+    const std::uint32_t bound = (range_ >> binary_bits) * size0;
     if (first) {
       range_ = bound;
     } else {
@@ -87,7 +87,7 @@ class SevenZipEncoder {
 
  private:
   void normalize() {
-    while (range_ < kRangeTop) {
+    while (range_ < range_top) {
       range_ <<= 8;
       shift_low();
     }
@@ -159,8 +159,8 @@ TEST(RangeDecoders, CarrylessDecodesWhatItsEncoderWrote) {
     for (const Step& s : steps) {
       if (s.binary) {
         // A binary step is an interval of a 2^14 total: [0, odds) or [odds, 2^14).
-        if (s.start == 0) enc.encode(0, s.size, 1u << kBinaryBits);
-        else enc.encode(s.size, (1u << kBinaryBits) - s.size, 1u << kBinaryBits);
+        if (s.start == 0) enc.encode(0, s.size, 1u << binary_bits);
+        else enc.encode(s.size, (1u << binary_bits) - s.size, 1u << binary_bits);
       } else {
         enc.encode(s.start, s.size, s.total);
       }
@@ -209,7 +209,7 @@ TEST(PpmdHWithCarrylessCoder, AnyInputGivesBytesOrACleanStop) {
     for (auto& b : noise) b = static_cast<std::uint8_t>(rng());
     std::vector<int> first_run;
     for (int run = 0; run < 2; ++run) {
-      auto model = PpmdH::create(PpmdH::kMinMemory);
+      auto model = PpmdH::create(PpmdH::min_memory);
       ASSERT_TRUE(model);
       SpanFeed feed(noise);
       std::vector<int> symbols;
@@ -219,7 +219,7 @@ TEST(PpmdHWithCarrylessCoder, AnyInputGivesBytesOrACleanStop) {
         rc.init();
         for (int s = 0; s >= 0 && !feed.ran_short();) {
           s = (*model)->decode_symbol(rc);
-          ASSERT_TRUE((s >= 0 && s <= 255) || s == PpmdH::kEndMark || s == PpmdH::kDataError) << s;
+          ASSERT_TRUE((s >= 0 && s <= 255) || s == PpmdH::end_mark || s == PpmdH::data_error) << s;
           symbols.push_back(s);
         }
       }

@@ -311,9 +311,9 @@ TEST(PpmdProperties, HostileZipHeadersAreRefused) {
     std::uint64_t limit;
   };
   const std::vector<Header> cases{
-      {"order 1", 0x0050, kPpmdDefaultMemoryLimit},
-      {"freeze restore", 0x2055, kPpmdDefaultMemoryLimit},
-      {"unknown restore", 0x7055, kPpmdDefaultMemoryLimit},
+      {"order 1", 0x0050, ppmd_default_memory_limit},
+      {"freeze restore", 0x2055, ppmd_default_memory_limit},
+      {"unknown restore", 0x7055, ppmd_default_memory_limit},
       {"over the limit", 0x0FF5, 64 << 20},  // 256 MiB model
   };
   for (const auto& c : cases) {

@@ -27,7 +27,7 @@ struct Vector {
 };
 
 // Sizes around the 64-byte block and the 512-byte stripe, where the leaves' last blocks change hands.
-constexpr Vector kVectors[] = {
+constexpr Vector vectors[] = {
     {0, "dd0e891776933f43c7d032b08a917e25741f8aa9a12c12e1cac8801500f2ca4f"},
     {3, "8eb24ffc24eb938e92845060890ef88de9cea9d498d1c5fd082dc9dc60abdaf3"},
     {64, "e375bba69fb1c84c7f202f06e71090695f81786b7413da0cd0126e15a0f80181"},
@@ -39,7 +39,7 @@ constexpr Vector kVectors[] = {
 };
 
 TEST(Blake2sp, KnownDigestsWholeAndInPieces) {
-  for (const auto& v : kVectors) {
+  for (const auto& v : vectors) {
     const auto data = pattern(v.size);
     Blake2sp whole;
     whole.update(data);

@@ -11,25 +11,26 @@ namespace {
 
 using rar::RarErrorCategory;
 
-constexpr const char* kSecret = "SECRET.TXT 87 5f512316b5a4d27c6563b83299c5dd7061fc0c4ee6969a4483363b836c2d6951\n";
-constexpr const char* kSolid =
+constexpr const char* secret_listing =
+    "SECRET.TXT 87 5f512316b5a4d27c6563b83299c5dd7061fc0c4ee6969a4483363b836c2d6951\n";
+constexpr const char* solid_listing =
     "BIG.TXT 79404 26eea139ab8117eed88aa434760f5d9bc93e7d9f07de774442e2005880eb1a99\n"
     "SECOND.TXT 1720 865961ac8bce35f5d514086c45bcddefa5e4cdcee4a19b8441e605d21e1d211d\n"
     "THIRD.TXT 12 9860a4c20e692b8e23aa233227de5b7cb3fed718fbe6bae4172eccc14514df4e\n";
 
-constexpr CorpusCase kGood[] = {
-    {"junrar/rar14-password-stored.rar", "password", kSecret},
-    {"junrar/rar14-password-compressed.rar", "password", kSecret},
+constexpr CorpusCase good_archives[] = {
+    {"junrar/rar14-password-stored.rar", "password", secret_listing},
+    {"junrar/rar14-password-compressed.rar", "password", secret_listing},
     // Solid: the second and third entries continue the first one's dictionary and tables.
-    {"junrar/rar14-solid.rar", nullptr, kSolid},
-    {"junrar/rar14-solid-password.rar", "password", kSolid},
+    {"junrar/rar14-solid.rar", nullptr, solid_listing},
+    {"junrar/rar14-solid-password.rar", "password", solid_listing},
     // A main header and nothing else.
     {"junrar/rar14-empty.rar", nullptr, ""},
 };
 
 TEST(Rar13Corpus, ArchivesExtractToTheDigestsOfTheCorpusNotes) {
   BROSK_REQUIRE_RAR_CORPUS();
-  expect_corpus_listings(kGood, ListingForm::Text);
+  expect_corpus_listings(good_archives, ListingForm::Text);
 }
 
 struct Failure {
@@ -38,7 +39,7 @@ struct Failure {
   RarErrorCategory category;
 };
 
-constexpr Failure kFailures[] = {
+constexpr Failure failing_archives[] = {
     {"junrar/rar14-password-stored.rar", nullptr, RarErrorCategory::PasswordRequired},
     // No check value: a wrong key shows in the checksum after decoding (or as damaged data).
     {"junrar/rar14-password-stored.rar", "wrong", RarErrorCategory::ChecksumMismatch},
@@ -52,7 +53,7 @@ constexpr Failure kFailures[] = {
 
 TEST(Rar13Corpus, PasswordsAndVolumesFailWithTheirCategory) {
   BROSK_REQUIRE_RAR_CORPUS();
-  for (const Failure& f : kFailures) {
+  for (const Failure& f : failing_archives) {
     SCOPED_TRACE(std::string(f.file) + " " + (f.password ? f.password : "(no password)"));
     const RarRun run = run_corpus(f.file, f.password);
     ASSERT_FALSE(run.open_error) << run.open_error->display();

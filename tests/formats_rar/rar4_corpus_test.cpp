@@ -10,7 +10,7 @@ namespace {
 
 using rar::RarErrorCategory;
 
-constexpr CorpusCase kGood[] = {
+constexpr CorpusCase good_archives[] = {
     // E8, E8E9, delta and RGB standard filters.
     {"libarchive/test_read_format_rar_filter.rar", nullptr, "f971563eedcd97cc1eec1324582d1f417a94166a66a8ca9a7a9c1897adfb9009"},
     {"libarchive/test_read_format_rar_binary_data.rar", nullptr, "9a46992a1ef4c39a39f2d1e2bd9aa3bf0b0fef1026b82ba17882ddda04c3aacc"},
@@ -38,7 +38,7 @@ constexpr CorpusCase kGood[] = {
 
 TEST(Rar4Corpus, ArchivesExtractToTheirKnownContents) {
   BROSK_REQUIRE_RAR_CORPUS();
-  expect_corpus_listings(kGood, ListingForm::DigestWithSlashes);
+  expect_corpus_listings(good_archives, ListingForm::DigestWithSlashes);
 }
 
 struct Failure {
@@ -48,7 +48,7 @@ struct Failure {
   RarErrorCategory category;
 };
 
-constexpr Failure kFailures[] = {
+constexpr Failure failing_archives[] = {
     {"libarchive/test_read_format_rar4_encrypted_filenames.rar", nullptr, true, RarErrorCategory::PasswordRequired},
     {"libarchive/test_read_format_rar4_encrypted_filenames.rar", "wrong", true, RarErrorCategory::WrongPassword},
     {"libarchive/test_read_format_rar4_solid_encrypted.rar", nullptr, false, RarErrorCategory::PasswordRequired},
@@ -64,7 +64,7 @@ constexpr Failure kFailures[] = {
 
 TEST(Rar4Corpus, FailuresHaveTheirCategory) {
   BROSK_REQUIRE_RAR_CORPUS();
-  for (const Failure& f : kFailures) {
+  for (const Failure& f : failing_archives) {
     SCOPED_TRACE(std::string(f.file) + " " + (f.password ? f.password : "(no password)"));
     const RarRun run = run_corpus(f.file, f.password);
     const auto& error = f.at_open ? run.open_error : run.error;

@@ -10,7 +10,7 @@ namespace {
 
 using rar::RarErrorCategory;
 
-constexpr CorpusCase kGood[] = {
+constexpr CorpusCase good_archives[] = {
     {"libarchive/test_read_format_rar5_stored.rar", nullptr, "ba745834b2a6d8a0bbdcc71cb5cbb97c1ee9824ca8203dffb33506cae6642b30"},
     {"libarchive/test_read_format_rar5_compressed.rar", nullptr, "681358ddf83743c086fd73d941cb5ca0938224a4348296875d98df1964a50c91"},
     {"libarchive/test_read_format_rar5_multiple_files_solid.rar", nullptr, "f5551c3413ebf5f7fbbf6d75bbe044e7bfb1ecb0ad63f9841993207e6367a98d"},
@@ -49,7 +49,7 @@ constexpr CorpusCase kGood[] = {
 
 TEST(Rar5Corpus, ArchivesExtractToTheirKnownContents) {
   BROSK_REQUIRE_RAR_CORPUS();
-  expect_corpus_listings(kGood, ListingForm::Digest);
+  expect_corpus_listings(good_archives, ListingForm::Digest);
 }
 
 struct Failure {
@@ -59,7 +59,7 @@ struct Failure {
   RarErrorCategory category;
 };
 
-constexpr Failure kFailures[] = {
+constexpr Failure failing_archives[] = {
     {"rarfile/rar5-hpsw.rar", nullptr, true, RarErrorCategory::PasswordRequired},
     {"rarfile/rar5-hpsw.rar", "wrong", true, RarErrorCategory::WrongPassword},
     {"rarfile/rar5-psw.rar", nullptr, false, RarErrorCategory::PasswordRequired},
@@ -80,7 +80,7 @@ constexpr Failure kFailures[] = {
 
 TEST(Rar5Corpus, FailuresHaveTheirCategory) {
   BROSK_REQUIRE_RAR_CORPUS();
-  for (const Failure& f : kFailures) {
+  for (const Failure& f : failing_archives) {
     SCOPED_TRACE(std::string(f.file) + " " + (f.password ? f.password : "(no password)"));
     const RarRun run = run_corpus(f.file, f.password);
     const auto& error = f.at_open ? run.open_error : run.error;

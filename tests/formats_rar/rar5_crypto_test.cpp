@@ -19,7 +19,7 @@ struct Vector {
   const char *key, *hash_key, *check;
 };
 
-constexpr Vector kVectors[] = {
+constexpr Vector vectors[] = {
     {0, "e1b08f92be8174d9f442d95d89aa4ccdc311231a4d70d0b854d1548de8fabdfd",
      "2235a82d737d569fa9fdaa1be7f40f0d67a5c96f50bc304b6ff32f29e893b528", "e687d44db814b12a"},
     {4, "42972fbb08bb7d5c0c05b3d261eb85106b36f702c5b02f4c3605213180f63792",
@@ -32,7 +32,7 @@ TEST(Rar5Crypto, KeysMatchPbkdf2) {
   const std::string password = "password";
   std::array<std::uint8_t, 16> salt;
   for (int i = 0; i < 16; ++i) salt[i] = static_cast<std::uint8_t>(i);
-  for (const auto& v : kVectors) {
+  for (const auto& v : vectors) {
     auto keys = derive_rar5_keys(std::span(reinterpret_cast<const std::uint8_t*>(password.data()), password.size()),
                                  salt, v.log2, CancelToken());
     ASSERT_TRUE(keys) << v.log2;

@@ -234,7 +234,7 @@ Bytes archive15(const std::vector<Entry15>& entries, std::uint16_t main_flags) {
   return b;
 }
 
-constexpr std::uint16_t kMainSolid = 0x0008, kEntrySolid = 0x0010, kEntryPassword = 0x0004;
+constexpr std::uint16_t main_solid = 0x0008, entry_solid = 0x0010, entry_password = 0x0004;
 
 TEST(RarLegacyRules, UpToVersion15TheArchiveFlagMakesEntriesSolid) {
   BROSK_REQUIRE_RAR_CORPUS();
@@ -245,13 +245,13 @@ TEST(RarLegacyRules, UpToVersion15TheArchiveFlagMakesEntriesSolid) {
     expected += line(p.name, std::string_view(reinterpret_cast<const char*>(p.plain.data()), p.plain.size()));
 
   // The entries' own solid flags are clear: the archive's flag is what counts.
-  const RarRun solid = run_rar(archive15({{&pieces[0]}, {&pieces[1]}, {&pieces[2]}}, kMainSolid));
+  const RarRun solid = run_rar(archive15({{&pieces[0]}, {&pieces[1]}, {&pieces[2]}}, main_solid));
   ASSERT_FALSE(solid.open_error) << solid.open_error->display();
   ASSERT_FALSE(solid.error) << solid.error->display();
   EXPECT_EQ(solid.listing, expected);
 
   // And entry flags without the archive's decode each entry afresh, which these streams do not allow.
-  const RarRun fresh = run_rar(archive15({{&pieces[0]}, {&pieces[1], 15, kEntrySolid}}, 0));
+  const RarRun fresh = run_rar(archive15({{&pieces[0]}, {&pieces[1], 15, entry_solid}}, 0));
   ASSERT_FALSE(fresh.open_error);
   ASSERT_TRUE(fresh.error);
   EXPECT_EQ(fresh.names.size(), 2u);
@@ -271,7 +271,7 @@ TEST(RarLegacyRules, Version13EntriesUseThe13Cipher) {
   BROSK_REQUIRE_RAR_CORPUS();
   const auto pieces = pieces_of(rar_corpus() / "junrar/rar14-password-compressed.rar", "password");
   ASSERT_EQ(pieces.size(), 1u);
-  const Bytes bytes = archive15({{&pieces[0], 13, kEntryPassword}}, 0);
+  const Bytes bytes = archive15({{&pieces[0], 13, entry_password}}, 0);
   const RarRun run = run_rar(bytes, "password");
   ASSERT_FALSE(run.open_error) << run.open_error->display();
   ASSERT_FALSE(run.error) << run.error->display();

@@ -43,8 +43,8 @@ namespace {
 
 // The reader's own buffers: the 8 MiB signature scan, a 2 MiB header, 4 MiB filter blocks, and the
 // dictionary, which the cap below holds to 64 MiB.
-constexpr std::uint64_t kCap = 64 << 20;
-constexpr std::size_t kAllowed = (64 << 20) + (1 << 20);
+constexpr std::uint64_t output_cap = 64 << 20;
+constexpr std::size_t allowed_allocation = (64 << 20) + (1 << 20);
 
 struct Sample {
   const char* file;
@@ -54,7 +54,7 @@ struct Sample {
   bool cheap_key = false;
 };
 
-constexpr Sample kSamples[] = {
+constexpr Sample samples[] = {
     {"libarchive/test_read_format_rar5_compressed.rar", nullptr},
     {"libarchive/test_read_format_rar5_multiple_files_solid.rar", nullptr},
     {"libarchive/test_read_format_rar5_arm.rar", nullptr},
@@ -78,15 +78,15 @@ constexpr Sample kSamples[] = {
 
 void run_damaged(const std::vector<std::uint8_t>& bytes, const char* password) {
   largest_allocation = 0;
-  const RarRun run = run_rar(bytes, password ? std::optional<std::string>(password) : std::nullopt, kCap);
+  const RarRun run = run_rar(bytes, password ? std::optional<std::string>(password) : std::nullopt, output_cap);
   (void)run;
-  EXPECT_LE(largest_allocation.load(), kAllowed);
+  EXPECT_LE(largest_allocation.load(), allowed_allocation);
 }
 
 TEST(RarMutation, TruncatedFlippedAndHugeSizesEndCleanly) {
   BROSK_REQUIRE_RAR_CORPUS();
   std::mt19937 rng(27);
-  for (const Sample& s : kSamples) {
+  for (const Sample& s : samples) {
     SCOPED_TRACE(s.file);
     const auto original = read_file(rar_corpus() / s.file);
     const bool slow = s.password && !s.cheap_key;

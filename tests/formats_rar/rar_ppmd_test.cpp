@@ -13,7 +13,7 @@ struct Case {
   const char* listing;
 };
 
-constexpr Case kGood[] = {
+constexpr Case good_streams[] = {
     {"libarchive/test_read_format_rar_ppmd_lzss_conversion.rar", "3cb32adf50153facd0df1c4219d07fbbbbeac0fc43f843d39f8abbeaec9eb103"},
     {"libarchive/test_read_format_rar_compress_best.rar", "75c4af08392fc0585ebf48f97adde172a103221b6c86ad5b21e4f4fe8da62048"},
     {"rar-test-files/testfile.rar3.solid.rar", "b7771f3a5233dfc929ff52684afd2ba8177df544960547ba41d2d281ae2a848d"},
@@ -25,7 +25,7 @@ constexpr Case kGood[] = {
 
 TEST(RarPpmd, ArchivesExtractToTheirKnownContents) {
   BROSK_REQUIRE_RAR_CORPUS();
-  for (const Case& c : kGood) {
+  for (const Case& c : good_streams) {
     SCOPED_TRACE(c.file);
     const RarRun run = run_rar_file(rar_corpus() / c.file);
     ASSERT_FALSE(run.open_error) << run.open_error->display();

@@ -58,7 +58,7 @@ struct Archive {
     return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(pack_end()),
                  bytes.begin() + static_cast<std::ptrdiff_t>(pack_end() + le_at(bytes, 20, 8)));
   }
-  // Pack sizes as the header lists them: kHeader, kMainStreamsInfo, kPackInfo, position, count, kSize.
+  // Pack sizes as the header lists them: header_id, main_streams_info, pack_info, position, count, size_id.
   std::vector<std::uint64_t> pack_sizes() const {
     const Bytes h = header();
     EXPECT_TRUE(h.size() > 4 && h[0] == 0x01 && h[1] == 0x04 && h[2] == 0x06) << "not a plain header";
@@ -78,7 +78,7 @@ struct Archive {
     std::size_t at = 3;
     read_number(h, at);
     const std::uint64_t count = read_number(h, at);
-    ++at;  // kSize
+    ++at;  // size_id
     Bytes out(h.begin(), h.begin() + static_cast<std::ptrdiff_t>(at));
     for (std::uint64_t i = 0; i < count; ++i) {
       const std::uint64_t old = read_number(h, at);

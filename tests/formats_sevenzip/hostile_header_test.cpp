@@ -43,8 +43,8 @@ Bytes archive_of(const Bytes& data, const Bytes& header) {
   return out;
 }
 
-// kHeader kMainStreamsInfo kPackInfo(1 stream of `pack` bytes) kUnpackInfo(1 folder of one coder)
-// kEnd, then one file entry.
+// header_id main_streams_info pack_info(1 stream of `pack` bytes) unpack_info(1 folder of one coder)
+// end_id, then one file entry.
 Bytes one_coder_header(const Bytes& method, const Bytes& props, std::uint64_t pack, std::uint64_t unpack) {
   Bytes h{0x01, 0x04, 0x06};
   number(h, 0);

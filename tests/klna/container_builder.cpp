@@ -78,9 +78,9 @@ std::vector<std::uint8_t> build_container(std::span<const std::uint8_t> content,
   std::uint64_t index = 0;
   std::size_t at = 0;
   // A full frame stays unsent until more content follows: exactly 1 MiB is one last frame.
-  while (content.size() - at > kKlnaFramePlainBytes) {
-    write_bytes(out, sealed_frame(*key, header, index++, 0, content.subspan(at, kKlnaFramePlainBytes)));
-    at += kKlnaFramePlainBytes;
+  while (content.size() - at > klna_frame_plain_bytes) {
+    write_bytes(out, sealed_frame(*key, header, index++, 0, content.subspan(at, klna_frame_plain_bytes)));
+    at += klna_frame_plain_bytes;
   }
   write_bytes(out, sealed_frame(*key, header, index, 1, padded(content.subspan(at))));
   return std::move(out.bytes());
@@ -98,7 +98,7 @@ void write_pattern_container(Writer& out, std::uint64_t size, const ContainerLay
   std::vector<std::uint8_t> plain;
   std::uint64_t at = 0;
   for (std::uint64_t index = 0;; ++index) {
-    const std::uint64_t take = std::min<std::uint64_t>(kKlnaFramePlainBytes, size - at);
+    const std::uint64_t take = std::min<std::uint64_t>(klna_frame_plain_bytes, size - at);
     plain.resize(take);
     for (std::uint64_t i = 0; i < take; ++i) plain[i] = pattern_byte(at + i);
     at += take;

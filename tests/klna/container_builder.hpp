@@ -30,7 +30,7 @@ struct ContainerLayout {
   std::string name;
 };
 
-inline constexpr std::size_t kFrameOnDisk = 1 + 4 + 1048576 + 32;  // a full frame with flag, length, tag
+inline constexpr std::size_t frame_on_disk = 1 + 4 + 1048576 + 32;  // a full frame with flag, length, tag
 
 // The stored header: 36 fixed bytes, the name length, the name.
 std::vector<std::uint8_t> container_header(const ContainerLayout& layout);
@@ -50,6 +50,6 @@ std::uint8_t pattern_byte(std::uint64_t offset);
 void write_pattern_container(Writer& out, std::uint64_t size, const ContainerLayout& layout = {});
 
 // Where frame i begins in a container with this header.
-inline std::size_t frame_offset(std::size_t header_size, std::size_t index) { return header_size + index * kFrameOnDisk; }
+inline std::size_t frame_offset(std::size_t header_size, std::size_t index) { return header_size + index * frame_on_disk; }
 
 }  // namespace brosk::test

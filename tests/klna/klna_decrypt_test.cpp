@@ -25,8 +25,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::size_t MiB = 1048576;
-const std::string kTruncated = "файл обрізано";
-const std::string kLaterFrameAuth = "authentication failed: wrong password or damaged file";
+const std::string truncated = "файл обрізано";
+const std::string later_frame_auth = "authentication failed: wrong password or damaged file";
 
 class KlnaDecrypt : public ::testing::Test {
  protected:
@@ -65,7 +65,7 @@ TEST_F(KlnaDecrypt, ContentAtTheFrameEdgesComesBackWhole) {
 TEST_F(KlnaDecrypt, ExactlyOneMebibyteIsOneLastFrame) {
   // The layout these sizes must have on disk, which the reader then accepts.
   EXPECT_EQ(build_container(std::vector<std::uint8_t>(MiB, 7)).size(), 38 + 5 + MiB + 32 + 32);
-  EXPECT_EQ(build_container(std::vector<std::uint8_t>(MiB + 1, 7)).size(), 38 + kFrameOnDisk + 5 + 32 + 32);
+  EXPECT_EQ(build_container(std::vector<std::uint8_t>(MiB + 1, 7)).size(), 38 + frame_on_disk + 5 + 32 + 32);
   EXPECT_EQ(build_container({}).size(), 107u);
 }
 
@@ -84,7 +84,7 @@ TEST_F(KlnaDecrypt, HeaderWithTheLongestNameDecrypts) {
   // The longest associated data a valid header can give must still pass the frame jobs' length bounds.
   ContainerLayout layout;
   layout.content_type = 0;
-  layout.name = std::string(kKlnaMaxNameBytes, 'n');
+  layout.name = std::string(klna_max_name_bytes, 'n');
   const auto content = random_bytes(2 * MiB + 3, 8);
   for (unsigned processors : {1u, 4u}) {
     set_processor_count_override(processors);
@@ -121,14 +121,14 @@ TEST_F(KlnaDecrypt, TruncatedContainers) {
     std::size_t frames_delivered;
   };
   const Cut cuts[] = {
-      {"inside the fixed header", 20, kTruncated, 0},
-      {"inside the name length", 37, kTruncated, 0},
-      {"where frame 0 is due", 38, kTruncated + ": the last frame is missing", 0},
-      {"inside frame 3", frame_offset(38, 3) + 1000, kTruncated, 3},
-      {"inside frame 3's length", frame_offset(38, 3) + 2, kTruncated, 3},
-      {"inside frame 3's tag", frame_offset(38, 4) - 1, kTruncated, 3},
-      {"at the boundary after frame 2", frame_offset(38, 3), kTruncated + ": the last frame is missing", 3},
-      {"inside the last frame", container.size() - 33, kTruncated, 5},
+      {"inside the fixed header", 20, truncated, 0},
+      {"inside the name length", 37, truncated, 0},
+      {"where frame 0 is due", 38, truncated + ": the last frame is missing", 0},
+      {"inside frame 3", frame_offset(38, 3) + 1000, truncated, 3},
+      {"inside frame 3's length", frame_offset(38, 3) + 2, truncated, 3},
+      {"inside frame 3's tag", frame_offset(38, 4) - 1, truncated, 3},
+      {"at the boundary after frame 2", frame_offset(38, 3), truncated + ": the last frame is missing", 3},
+      {"inside the last frame", container.size() - 33, truncated, 5},
   };
   for (const Cut& cut : cuts) {
     auto run = run_stream(std::vector<std::uint8_t>(container.begin(), container.begin() + cut.size));
@@ -163,7 +163,7 @@ TEST_F(KlnaDecrypt, FlippedBitInAnyFrame) {
         EXPECT_EQ(run.result.error().kind(), KlnaError::Kind::AuthFailed) << at;
       } else {
         // The key already opened frame 0, so this is damage, not a wrong password.
-        EXPECT_EQ(damaged_text(run), kLaterFrameAuth) << "frame " << frame << " byte " << at;
+        EXPECT_EQ(damaged_text(run), later_frame_auth) << "frame " << frame << " byte " << at;
       }
       expect_prefix(run, content, frame);
     }
@@ -243,7 +243,7 @@ TEST_F(KlnaDecrypt, FramesOutOfPlaceFailAuthentication) {
     c.insert(c.end(), f.begin(), f.end());
   }
   // Frame 2 in frame 1's place: its index is authenticated, and frame 0 already proved the key.
-  EXPECT_EQ(damaged_text(run_stream(c)), kLaterFrameAuth);
+  EXPECT_EQ(damaged_text(run_stream(c)), later_frame_auth);
 }
 
 TEST_F(KlnaDecrypt, KeyDerivationErrorIsKdf) {
@@ -380,7 +380,7 @@ TEST_F(KlnaDecrypt, LargeContainerStaysWithinTheFrameBound) {
   const std::size_t frames_peak = klna_frame_buffers_peak() - frames_before;
   EXPECT_LE(frames_peak, 2 * workers) << "frame slots alive at once";
   // Frame slots, the chunks in the channel (8), the one being filled and the one the consumer holds.
-  const std::size_t bound = (2 * workers + 8 + 2) * kKlnaFrameBufferBytes + 4 * MiB;
+  const std::size_t bound = (2 * workers + 8 + 2) * klna_frame_buffer_bytes + 4 * MiB;
   EXPECT_LE(heap_peak.load() - heap_before, bound);
   std::printf("decrypting %llu MiB with %u workers: at most %zu frame slots, heap growth at most %.1f MiB\n",
               static_cast<unsigned long long>(size / MiB), workers, frames_peak,

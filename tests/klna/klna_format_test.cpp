@@ -14,7 +14,7 @@
 namespace brosk::test {
 namespace {
 
-const std::string kTruncated = "файл обрізано";
+const std::string truncated = "файл обрізано";
 
 class KlnaFormat : public ::testing::Test {
  protected:
@@ -121,7 +121,7 @@ TEST_F(KlnaFormat, ShortHeaderIsTruncated) {
                           std::size_t{38}, full.size() - 1}) {
     auto bytes = full;
     bytes.resize(cut);
-    EXPECT_EQ(damaged_text(read_header(bytes)), kTruncated) << "cut at " << cut;
+    EXPECT_EQ(damaged_text(read_header(bytes)), truncated) << "cut at " << cut;
   }
 }
 
@@ -179,9 +179,9 @@ TEST_F(KlnaFormat, PlainHeaderReadNeitherCancelsNorCounts) {
 
 TEST_F(KlnaFormat, WriterHeaderBytes) {
   const std::array<std::uint8_t, 16> salt{9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6};
-  KlnaHeader header = build_klna_header(kKlnaWriterKdf, salt);
+  KlnaHeader header = build_klna_header(klna_writer_kdf, salt);
   ContainerLayout layout;
-  layout.kdf = kKlnaWriterKdf;
+  layout.kdf = klna_writer_kdf;
   layout.salt = salt;
   EXPECT_EQ(header.header_bytes, container_header(layout));
   const std::vector<std::uint8_t> start(header.header_bytes.begin(), header.header_bytes.begin() + 8);
@@ -213,7 +213,7 @@ TEST_F(KlnaFormat, AssociatedDataAndCounterBlock) {
   ASSERT_EQ(exact.size(), 64u);
   EXPECT_EQ(exact[63], 0x80);
   named.name = std::string(1024, 'a');
-  EXPECT_EQ(build_frame_ad(container_header(named), 0, 1).size(), kKlnaMaxFrameAdBytes);
+  EXPECT_EQ(build_frame_ad(container_header(named), 0, 1).size(), klna_max_frame_ad_bytes);
 
   KalynaBlock counter = frame_counter_block(0x1122334455667788u);
   KalynaBlock want{0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11};
@@ -298,11 +298,11 @@ TEST_F(KlnaFormat, FrameCutShort) {
   };
   auto whole = frame_bytes(1, 64, 64 + 32);
   const Case cases[] = {
-      {{}, kTruncated + ": the last frame is missing"},
-      {{2}, kTruncated},  // a bad flag followed by the end: the length read fails first
-      {{1, 64, 0}, kTruncated},
-      {std::vector<std::uint8_t>(whole.begin(), whole.begin() + 40), kTruncated},  // inside the ciphertext
-      {std::vector<std::uint8_t>(whole.begin(), whole.end() - 1), kTruncated},     // inside the tag
+      {{}, truncated + ": the last frame is missing"},
+      {{2}, truncated},  // a bad flag followed by the end: the length read fails first
+      {{1, 64, 0}, truncated},
+      {std::vector<std::uint8_t>(whole.begin(), whole.begin() + 40), truncated},  // inside the ciphertext
+      {std::vector<std::uint8_t>(whole.begin(), whole.end() - 1), truncated},     // inside the tag
   };
   for (const Case& c : cases) {
     KlnaFrame frame;
@@ -343,7 +343,7 @@ TEST_F(KlnaFormat, ReadErrorMapping) {
   KlnaError eof = map_read_error(IoError(IoErrorKind::UnexpectedEof, "x"));
   EXPECT_EQ(eof.kind(), KlnaError::Kind::Damaged);
   set_current_language(UiLanguage::Fr);
-  EXPECT_EQ(map_read_error(IoError(IoErrorKind::UnexpectedEof, "x")).text(), kTruncated);  // never translated
+  EXPECT_EQ(map_read_error(IoError(IoErrorKind::UnexpectedEof, "x")).text(), truncated);  // never translated
   KlnaError cancelled = map_read_error(cancelled_io_error());
   ASSERT_EQ(cancelled.kind(), KlnaError::Kind::Io);
   EXPECT_TRUE(is_cancelled(*cancelled.io_error()));

@@ -290,7 +290,7 @@ TEST_F(KlnaPoolTest, ShutdownWithFramesInFlightJoinsAndFreesEverySlot) {
     KlnaPool pool(job(KlnaDirection::Encrypt, slow_first_frame));
     for (std::uint64_t i = 0; i < 16; ++i) {
       KlnaFramePtr slot = take_klna_frame(pool);
-      slot->data.resize(kKlnaFramePlainBytes);
+      slot->data.resize(klna_frame_plain_bytes);
       slot->index = i;
       submit_klna_frame(pool, std::move(slot));
     }
@@ -310,7 +310,7 @@ TEST_F(KlnaPoolTest, ShutdownReleasesTheJobAndItsKey) {
     std::weak_ptr<const KlnaJob> watched = shared;
     KlnaPool pool(std::move(shared));
     std::vector<std::vector<std::uint8_t>> inputs;
-    for (std::size_t i = 0; i < 6; ++i) inputs.push_back(plain_of(i, 6, kKlnaFramePlainBytes));
+    for (std::size_t i = 0; i < 6; ++i) inputs.push_back(plain_of(i, 6, klna_frame_plain_bytes));
     process(pool, inputs);
     drop_klna_pool(pool);
     // The pool object still exists (a writer keeps it until it is destroyed), yet the key must go now.
@@ -335,7 +335,7 @@ TEST_F(KlnaPoolTest, RecycledSlotComesBackEmpty) {
   ASSERT_EQ(again.get(), address);
   EXPECT_TRUE(again->data.empty());
   EXPECT_FALSE(again->result.has_value());
-  EXPECT_EQ(again->tag, (std::array<std::uint8_t, kKlnaTagBytes>{}));
+  EXPECT_EQ(again->tag, (std::array<std::uint8_t, klna_tag_bytes>{}));
   EXPECT_EQ(again->index, 0u);
   EXPECT_EQ(again->last, 0);
   // The buffer keeps its full capacity, so the old plaintext byte is still inside its memory unless it

@@ -18,7 +18,7 @@ constexpr std::size_t MiB = 1 << 20;
 test::ContainerLayout cheap_layout() { return {}; }
 
 KlnaSaltSource fixed_salt(const test::ContainerLayout& layout) {
-  return [salt = layout.salt] { return IoResult<std::array<std::uint8_t, kKlnaSaltBytes>>(salt); };
+  return [salt = layout.salt] { return IoResult<std::array<std::uint8_t, klna_salt_bytes>>(salt); };
 }
 
 class KlnaWriterTest : public ::testing::Test {

@@ -89,20 +89,20 @@ TEST(OpenFiles, AVolumeSetOf1500VolumesUnderALimitOf256) {
                                  : test::deflated_entry(name, test::compressible_bytes(size * 4, i)));
   }
   const auto zip = test::build_zip(entries);
-  constexpr std::size_t kVolumes = 1500;
-  const std::size_t step = zip.size() / kVolumes;
+  constexpr std::size_t volume_count = 1500;
+  const std::size_t step = zip.size() / volume_count;
   ASSERT_GT(step, 0u);
   fs::create_directories(dir / "set");
-  for (std::size_t v = 0; v < kVolumes; ++v) {
+  for (std::size_t v = 0; v < volume_count; ++v) {
     const auto from = zip.begin() + static_cast<std::ptrdiff_t>(v * step);
-    const auto to = v + 1 == kVolumes ? zip.end() : from + static_cast<std::ptrdiff_t>(step);
+    const auto to = v + 1 == volume_count ? zip.end() : from + static_cast<std::ptrdiff_t>(step);
     test::write_file(dir / "set" / volume_file_name("many.zip", static_cast<std::uint32_t>(v + 1)),
                      std::vector<std::uint8_t>(from, to));
   }
   const VolumeSet set = find_volumes(dir / "set" / "many.zip.001");
   const auto* numbered = std::get_if<VolumeSetNumbered>(&set);
   ASSERT_NE(numbered, nullptr);
-  ASSERT_EQ(numbered->volumes.size(), kVolumes);
+  ASSERT_EQ(numbered->volumes.size(), volume_count);
 
   extract_under_a_limit_of_256([&]() -> ArchiveResult {
     auto reader = open_archive_reader(numbered->archive, numbered->volumes);

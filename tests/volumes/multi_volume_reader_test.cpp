@@ -198,7 +198,7 @@ TEST(MultiVolumeReader, ASetOfThousandsOfVolumesReadsUnderALowDescriptorLimit) {
   {
     auto reader = open_archive_reader(dir / "x.bin", paths);
     ASSERT_TRUE(reader) << reader.error().message();
-    EXPECT_LE(open_descriptors(), before + static_cast<long>(MultiVolumeReader::kOpenVolumes));
+    EXPECT_LE(open_descriptors(), before + static_cast<long>(MultiVolumeReader::open_volumes));
     EXPECT_EQ(read_all(**reader), joined);
     // Backwards across the volume edges: every read needs a volume closed a moment ago.
     for (std::size_t e = edges.size() - 1; e-- > 0;) {
@@ -212,7 +212,7 @@ TEST(MultiVolumeReader, ASetOfThousandsOfVolumesReadsUnderALowDescriptorLimit) {
       ASSERT_TRUE(std::equal(two.begin(), two.begin() + static_cast<std::ptrdiff_t>(want),
                              joined.begin() + static_cast<std::ptrdiff_t>(at)));
     }
-    EXPECT_LE(open_descriptors(), before + static_cast<long>(MultiVolumeReader::kOpenVolumes));
+    EXPECT_LE(open_descriptors(), before + static_cast<long>(MultiVolumeReader::open_volumes));
   }
   EXPECT_EQ(open_descriptors(), before);
   ::setrlimit(RLIMIT_NOFILE, &old);
@@ -235,11 +235,11 @@ TEST(MultiVolumeReader, PositionedReadsFromManyThreadsOverMoreVolumesThanStayOpe
   ASSERT_TRUE(reader);
   const PositionedReader* positioned = reader->positioned();
   ASSERT_NE(positioned, nullptr);
-  constexpr unsigned kThreads = 8;
-  std::vector<std::string> failures(kThreads + 1);
+  constexpr unsigned thread_count = 8;
+  std::vector<std::string> failures(thread_count + 1);
   {
     std::vector<std::jthread> threads;
-    for (unsigned t = 0; t < kThreads; ++t) {
+    for (unsigned t = 0; t < thread_count; ++t) {
       threads.emplace_back([&, t] {
         std::mt19937_64 rng(t);
         for (int round = 0; round < 400; ++round) {
@@ -258,15 +258,15 @@ TEST(MultiVolumeReader, PositionedReadsFromManyThreadsOverMoreVolumesThanStayOpe
     }
     // The stream on this thread meanwhile, front to back.
     ASSERT_TRUE(reader->seek(0));
-    if (read_all(*reader) != joined) failures[kThreads] = "the stream read differs";
+    if (read_all(*reader) != joined) failures[thread_count] = "the stream read differs";
   }
   for (const auto& f : failures) EXPECT_EQ(f, "");
-  EXPECT_LE(open_descriptors(), before + static_cast<long>(MultiVolumeReader::kOpenVolumes));
+  EXPECT_LE(open_descriptors(), before + static_cast<long>(MultiVolumeReader::open_volumes));
 }
 
 TEST(MultiVolumeReader, AClosedVolumeThatVanishedFailsTheReadWithItsError) {
   test::TempDir dir;
-  std::vector<Bytes> parts(MultiVolumeReader::kOpenVolumes + 2, Bytes{1, 2, 3});
+  std::vector<Bytes> parts(MultiVolumeReader::open_volumes + 2, Bytes{1, 2, 3});
   const auto paths = write_volumes(dir, parts);
   auto reader = MultiVolumeReader::open(paths);
   ASSERT_TRUE(reader);

@@ -9,10 +9,10 @@
 namespace brosk::rar {
 namespace {
 
-constexpr std::array<std::uint32_t, 8> kIv = {0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A,
-                                              0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19};
+constexpr std::array<std::uint32_t, 8> iv = {0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A,
+                                             0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19};
 
-constexpr std::uint8_t kSigma[10][16] = {
+constexpr std::uint8_t sigma[10][16] = {
     {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {14, 10, 4, 8, 9, 15, 13, 6, 1, 12, 0, 2, 11, 7, 5, 3},
     {11, 8, 12, 0, 5, 2, 15, 13, 10, 14, 3, 6, 7, 1, 9, 4}, {7, 9, 3, 1, 13, 12, 11, 14, 2, 6, 5, 10, 4, 0, 15, 8},
     {9, 0, 5, 7, 2, 4, 10, 15, 14, 1, 11, 12, 6, 8, 3, 13}, {2, 12, 6, 10, 0, 11, 8, 3, 4, 13, 7, 5, 15, 14, 1, 9},
@@ -33,7 +33,7 @@ void mix(std::uint32_t* v, int a, int b, int c, int d, std::uint32_t x, std::uin
 
 }  // namespace
 
-Blake2s::Blake2s(const Params& p) : h_(kIv), last_node_(p.last_node) {
+Blake2s::Blake2s(const Params& p) : h_(iv), last_node_(p.last_node) {
   h_[0] ^= 32u | std::uint32_t{p.fanout} << 16 | std::uint32_t{p.depth} << 24;
   h_[2] ^= static_cast<std::uint32_t>(p.node_offset);
   h_[3] ^= static_cast<std::uint32_t>(p.node_offset >> 32 & 0xFFFF) | std::uint32_t{p.node_depth} << 16 |
@@ -46,7 +46,7 @@ void Blake2s::compress(const std::uint8_t* block, bool last) {
   std::uint32_t v[16];
   for (int i = 0; i < 8; ++i) {
     v[i] = h_[i];
-    v[i + 8] = kIv[i];
+    v[i + 8] = iv[i];
   }
   v[12] ^= counter_[0];
   v[13] ^= counter_[1];
@@ -54,7 +54,7 @@ void Blake2s::compress(const std::uint8_t* block, bool last) {
     v[14] = ~v[14];
     if (last_node_) v[15] = ~v[15];
   }
-  for (const auto& s : kSigma) {
+  for (const auto& s : sigma) {
     mix(v, 0, 4, 8, 12, m[s[0]], m[s[1]]);
     mix(v, 1, 5, 9, 13, m[s[2]], m[s[3]]);
     mix(v, 2, 6, 10, 14, m[s[4]], m[s[5]]);

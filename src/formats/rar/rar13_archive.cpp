@@ -13,13 +13,13 @@
 namespace brosk::rar {
 namespace {
 
-enum MainFlag : std::uint8_t { kSolid = 0x08 };
-enum FileFlag : std::uint8_t { kSplitBefore = 0x01, kSplitAfter = 0x02, kPassword = 0x04 };
-constexpr std::size_t kMainSize = 7;
-constexpr std::size_t kFileSize = 21;
-constexpr std::uint8_t kDirectoryAttribute = 0x10;
+enum MainFlag : std::uint8_t { main_solid = 0x08 };
+enum FileFlag : std::uint8_t { split_before = 0x01, split_after = 0x02, entry_password = 0x04 };
+constexpr std::size_t main_header_size = 7;
+constexpr std::size_t file_size = 21;
+constexpr std::uint8_t directory_attribute = 0x10;
 // The version every entry of this generation is decoded with (the 1.5 decoder).
-constexpr unsigned kVersion = 13;
+constexpr unsigned decoder_version = 13;
 
 struct FileRecord {
   RarEntry entry;
@@ -72,21 +72,21 @@ class Rar13Archive final : public RarArchive {
 };
 
 RarResult<void> Rar13Archive::walk(std::uint64_t sig_offset, const RarOptions& options) {
-  std::array<std::uint8_t, kMainSize> main;
-  if (length_ - sig_offset < kMainSize) return rar_damaged("the archive is truncated");
+  std::array<std::uint8_t, main_header_size> main;
+  if (length_ - sig_offset < main_header_size) return rar_damaged("the archive is truncated");
   BROSK_TRY(source_->read_exact(sig_offset, main));
   const std::uint16_t main_size = load_le16(main.data() + 4);
-  if (main_size < kMainSize) return rar_fail(bad_header());
-  solid_ = (main[6] & kSolid) != 0;
+  if (main_size < main_header_size) return rar_fail(bad_header());
+  solid_ = (main[6] & main_solid) != 0;
 
   // A main header longer than 7 bytes holds a comment or an authenticity record: stepped over.
   std::uint64_t pos = sig_offset + main_size;
   bool file_seen = false;
   // No end block: the entries run to the end of the stream; a few bytes too short for a header are
   // trailing bytes.
-  while (pos < length_ && length_ - pos >= kFileSize) {
+  while (pos < length_ && length_ - pos >= file_size) {
     if (options.cancel.is_set()) return rar_fail(RarError::cancelled());
-    std::array<std::uint8_t, kFileSize> fixed;
+    std::array<std::uint8_t, file_size> fixed;
     BROSK_TRY(source_->read_exact(pos, fixed));
     ByteCursor c(fixed);
     const std::uint32_t packed = c.u32();
@@ -100,19 +100,19 @@ RarResult<void> Rar13Archive::walk(std::uint64_t sig_offset, const RarOptions& o
     const std::uint8_t name_size = c.u8();
     const std::uint8_t method = c.u8();
     // A file comment may follow the name inside the header.
-    if (head_size < kFileSize + name_size) return rar_fail(bad_header());
+    if (head_size < file_size + name_size) return rar_fail(bad_header());
     if (head_size > length_ - pos) return rar_damaged("the archive is truncated");
     std::vector<std::uint8_t> name(name_size);
-    BROSK_TRY(source_->read_exact(pos + kFileSize, name));
+    BROSK_TRY(source_->read_exact(pos + file_size, name));
 
     FileRecord file;
     file.entry.name = rar4_entry_name(name, false, false);
-    file.entry.is_directory = (attributes & kDirectoryAttribute) != 0;
+    file.entry.is_directory = (attributes & directory_attribute) != 0;
     file.entry.unpacked_size = unpacked;
     file.checksum = checksum;
     file.stored = method == 0;
-    file.split = (flags & (kSplitBefore | kSplitAfter)) != 0;
-    file.encrypted = (flags & kPassword) != 0;
+    file.split = (flags & (split_before | split_after)) != 0;
+    file.encrypted = (flags & entry_password) != 0;
     file.follows_file = file_seen;
     file_seen = file_seen || !file.entry.is_directory;
     file.data_offset = pos + head_size;
@@ -140,7 +140,7 @@ RarResult<void> Rar13Archive::extract_file(const FileRecord& file, const RarOpti
     // The entries carry no solid flag that counts: every file after the first of a solid archive
     // continues the stream.
     if (!decoder_) decoder_ = std::make_unique<LegacyDecoder>();
-    BROSK_TRY(decoder_->decode(*packed, file.entry.unpacked_size, kVersion, solid_ && file.follows_file, checked,
+    BROSK_TRY(decoder_->decode(*packed, file.entry.unpacked_size, decoder_version, solid_ && file.follows_file, checked,
                                options.cancel));
   }
   if (checked.sum() != file.checksum)

@@ -14,37 +14,43 @@ struct NumberCode {
   std::array<std::uint16_t, 13> bases;
 };
 
-constexpr std::uint16_t kEnd = 0xFFFF;
-constexpr NumberCode kLength1{2,
-                              {0x8000, 0xA000, 0xC000, 0xD000, 0xE000, 0xEA00, 0xEE00, 0xF000, 0xF200, 0xF200, kEnd},
-                              {0, 0, 0, 2, 3, 5, 7, 11, 16, 20, 24, 32, 32}};
-constexpr NumberCode kLength2{3,
-                              {0xA000, 0xC000, 0xD000, 0xE000, 0xEA00, 0xEE00, 0xF000, 0xF200, 0xF240, kEnd, kEnd},
-                              {0, 0, 0, 0, 5, 7, 9, 13, 18, 22, 26, 34, 36}};
-constexpr NumberCode kPlace0{4,
-                             {0x8000, 0xC000, 0xE000, 0xF200, 0xF200, 0xF200, 0xF200, 0xF200, kEnd, kEnd, kEnd},
-                             {0, 0, 0, 0, 0, 8, 16, 24, 33, 33, 33, 33, 33}};
-constexpr NumberCode kPlace1{5,
-                             {0x2000, 0xC000, 0xE000, 0xF000, 0xF200, 0xF200, 0xF7E0, kEnd, kEnd, kEnd, kEnd},
-                             {0, 0, 0, 0, 0, 0, 4, 44, 60, 76, 80, 80, 127}};
-constexpr NumberCode kPlace2{5,
-                             {0x1000, 0x2400, 0x8000, 0xC000, 0xFA00, kEnd, kEnd, kEnd, kEnd, kEnd, kEnd},
-                             {0, 0, 0, 0, 0, 0, 2, 7, 53, 117, 233, 0, 0}};
-constexpr NumberCode kPlace3{6,
-                             {0x0800, 0x2400, 0xEE00, 0xFE80, kEnd, kEnd, kEnd, kEnd, kEnd, kEnd, kEnd},
-                             {0, 0, 0, 0, 0, 0, 0, 2, 16, 218, 251, 0, 0}};
-constexpr NumberCode kPlace4{8,
-                             {0xFF00, kEnd, kEnd, kEnd, kEnd, kEnd, kEnd, kEnd, kEnd, kEnd, kEnd},
-                             {0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0}};
+constexpr std::uint16_t end_limit = 0xFFFF;
+constexpr NumberCode length1{
+    2,
+    {0x8000, 0xA000, 0xC000, 0xD000, 0xE000, 0xEA00, 0xEE00, 0xF000, 0xF200, 0xF200, end_limit},
+    {0, 0, 0, 2, 3, 5, 7, 11, 16, 20, 24, 32, 32}};
+constexpr NumberCode length2{
+    3,
+    {0xA000, 0xC000, 0xD000, 0xE000, 0xEA00, 0xEE00, 0xF000, 0xF200, 0xF240, end_limit, end_limit},
+    {0, 0, 0, 0, 5, 7, 9, 13, 18, 22, 26, 34, 36}};
+constexpr NumberCode place0{
+    4,
+    {0x8000, 0xC000, 0xE000, 0xF200, 0xF200, 0xF200, 0xF200, 0xF200, end_limit, end_limit, end_limit},
+    {0, 0, 0, 0, 0, 8, 16, 24, 33, 33, 33, 33, 33}};
+constexpr NumberCode place1{
+    5,
+    {0x2000, 0xC000, 0xE000, 0xF000, 0xF200, 0xF200, 0xF7E0, end_limit, end_limit, end_limit, end_limit},
+    {0, 0, 0, 0, 0, 0, 4, 44, 60, 76, 80, 80, 127}};
+constexpr NumberCode place2{
+    5,
+    {0x1000, 0x2400, 0x8000, 0xC000, 0xFA00, end_limit, end_limit, end_limit, end_limit, end_limit, end_limit},
+    {0, 0, 0, 0, 0, 0, 2, 7, 53, 117, 233, 0, 0}};
+constexpr NumberCode place3{
+    6,
+    {0x0800, 0x2400, 0xEE00, 0xFE80, end_limit, end_limit, end_limit, end_limit, end_limit, end_limit, end_limit},
+    {0, 0, 0, 0, 0, 0, 0, 2, 16, 218, 251, 0, 0}};
+constexpr NumberCode place4{8,
+                            {0xFF00, end_limit, end_limit, end_limit, end_limit, end_limit, end_limit, end_limit,
+                             end_limit, end_limit, end_limit},
+                            {0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0}};
 
 constexpr bool stops_in_table(const NumberCode& code) {
   std::size_t steps = 0;
   while (steps < code.limits.size() && code.limits[steps] <= 0xFFF0) ++steps;
   return steps < code.limits.size() && code.start + steps < code.bases.size();
 }
-static_assert(stops_in_table(kLength1) && stops_in_table(kLength2) && stops_in_table(kPlace0) &&
-              stops_in_table(kPlace1) && stops_in_table(kPlace2) && stops_in_table(kPlace3) &&
-              stops_in_table(kPlace4));
+static_assert(stops_in_table(length1) && stops_in_table(length2) && stops_in_table(place0) && stops_in_table(place1) &&
+              stops_in_table(place2) && stops_in_table(place3) && stops_in_table(place4));
 
 // The codes of a short match's kind: prefix lengths and their bit patterns, for short and for long
 // average matches. The second entry of the first table and the fourth of the second are one bit longer
@@ -54,12 +60,12 @@ struct ShortCodes {
   std::array<std::uint8_t, 15> patterns;
   unsigned shifted;  // the entry whose length is 3 plus the shift
 };
-constexpr ShortCodes kShort1{{1, 3, 4, 4, 5, 6, 7, 8, 8, 4, 4, 5, 6, 6, 4},
-                             {0x00, 0xA0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF, 0xC0, 0x80, 0x90, 0x98, 0x9C, 0xB0},
-                             1};
-constexpr ShortCodes kShort2{{2, 3, 3, 3, 4, 4, 5, 6, 6, 4, 4, 5, 6, 6, 4},
-                             {0x00, 0x40, 0x60, 0xA0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFC, 0xC0, 0x80, 0x90, 0x98, 0x9C, 0xB0},
-                             3};
+constexpr ShortCodes short1{{1, 3, 4, 4, 5, 6, 7, 8, 8, 4, 4, 5, 6, 6, 4},
+                            {0x00, 0xA0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE, 0xFF, 0xC0, 0x80, 0x90, 0x98, 0x9C, 0xB0},
+                            1};
+constexpr ShortCodes short2{{2, 3, 3, 3, 4, 4, 5, 6, 6, 4, 4, 5, 6, 6, 4},
+                            {0x00, 0x40, 0x60, 0xA0, 0xD0, 0xE0, 0xF0, 0xF8, 0xFC, 0xC0, 0x80, 0x90, 0x98, 0x9C, 0xB0},
+                            3};
 
 constexpr unsigned code_length(const ShortCodes& codes, unsigned kind, unsigned shift) {
   return kind == codes.shifted ? 3 + shift : codes.lengths[kind];
@@ -78,7 +84,7 @@ constexpr bool covers_every_byte(const ShortCodes& codes) {
     }
   return true;
 }
-static_assert(covers_every_byte(kShort1) && covers_every_byte(kShort2));
+static_assert(covers_every_byte(short1) && covers_every_byte(short2));
 
 unsigned decode_number(BitInput& in, const NumberCode& code) {
   const std::uint32_t field = in.peek16() & 0xFFF0;
@@ -147,7 +153,7 @@ void Rar15Decoder::remember(LegacyStream& s, std::uint32_t length, std::uint64_t
 }
 
 void Rar15Decoder::get_flags(BitInput& in) {
-  const unsigned at = decode_number(in, kPlace2);
+  const unsigned at = decode_number(in, place2);
   if (at >= flag_bytes_.size()) return;  // only damaged data code the one place past the table
   flag_buf_ = flag_bytes_[at] >> 8;  // a rescale keeps the symbols, so read it before counting
   bump(flag_bytes_, flag_bytes_place_, at, [](unsigned count) { return count == 0; });
@@ -156,11 +162,11 @@ void Rar15Decoder::get_flags(BitInput& in) {
 void Rar15Decoder::literal(LegacyStream& s, BitInput& in) {
   const std::uint32_t field = in.peek16();
   unsigned at;
-  if (avg_literal_place_ > 0x75FF) at = decode_number(in, kPlace4);
-  else if (avg_literal_place_ > 0x5DFF) at = decode_number(in, kPlace3);
-  else if (avg_literal_place_ > 0x35FF) at = decode_number(in, kPlace2);
-  else if (avg_literal_place_ > 0x0DFF) at = decode_number(in, kPlace1);
-  else at = decode_number(in, kPlace0);
+  if (avg_literal_place_ > 0x75FF) at = decode_number(in, place4);
+  else if (avg_literal_place_ > 0x5DFF) at = decode_number(in, place3);
+  else if (avg_literal_place_ > 0x35FF) at = decode_number(in, place2);
+  else if (avg_literal_place_ > 0x0DFF) at = decode_number(in, place1);
+  else at = decode_number(in, place0);
   at &= 0xFF;
   if (literal_mode_) {
     // Place 0 is an escape here: the run ends, or a short match of 3 or 4 bytes follows.
@@ -175,7 +181,7 @@ void Rar15Decoder::literal(LegacyStream& s, BitInput& in) {
       }
       const std::uint32_t length = (next & 0x4000) ? 4 : 3;
       in.skip(1);
-      std::uint64_t distance = decode_number(in, kPlace2);
+      std::uint64_t distance = decode_number(in, place2);
       distance = distance << 5 | in.peek16() >> 11;
       in.skip(5);
       s.copy(length, distance);
@@ -210,7 +216,7 @@ void Rar15Decoder::short_match(LegacyStream& s, BitInput& in) {
     repeat_count_ = 0;
   }
   field = (field >> 8) & 0xFF;
-  const ShortCodes& codes = avg_short_len_ < 37 ? kShort1 : kShort2;
+  const ShortCodes& codes = avg_short_len_ < 37 ? short1 : short2;
   unsigned kind = 0;
   while (!matches(codes, kind, short_table_shift_, field)) ++kind;
   in.skip(code_length(codes, kind, short_table_shift_));
@@ -222,7 +228,7 @@ void Rar15Decoder::short_match(LegacyStream& s, BitInput& in) {
   }
   if (kind == 14) {
     repeat_count_ = 0;
-    const std::uint32_t length = decode_number(in, kLength2) + 5;
+    const std::uint32_t length = decode_number(in, length2) + 5;
     const std::uint64_t distance = (in.peek16() >> 1) | 0x8000;
     in.skip(15);
     s.last_length = length;
@@ -234,7 +240,7 @@ void Rar15Decoder::short_match(LegacyStream& s, BitInput& in) {
   if (kind > 9) {
     // One of the last four distances with a new length; one length of the newest switches the tables.
     const std::uint64_t distance = s.old_dist[(s.old_dist_ptr - (kind - 9)) & 3];
-    std::uint32_t length = decode_number(in, kLength1) + 2;
+    std::uint32_t length = decode_number(in, length1) + 2;
     if (length == 0x101 && kind == 10) {
       short_table_shift_ ^= 1;
       return;
@@ -246,7 +252,7 @@ void Rar15Decoder::short_match(LegacyStream& s, BitInput& in) {
   }
   avg_short_len_ += kind;
   avg_short_len_ -= avg_short_len_ >> 4;
-  const unsigned at = decode_number(in, kPlace2) & 0xFF;
+  const unsigned at = decode_number(in, place2) & 0xFF;
   const unsigned distance = short_dist_[at];
   if (at > 0) std::swap(short_dist_[at], short_dist_[at - 1]);
   remember(s, kind + 2, distance + 1);
@@ -263,9 +269,9 @@ void Rar15Decoder::long_match(LegacyStream& s, BitInput& in) {
   std::uint32_t field = in.peek16();
   std::uint32_t length;
   if (avg_long_len_ >= 122) {
-    length = decode_number(in, kLength2);
+    length = decode_number(in, length2);
   } else if (avg_long_len_ >= 64) {
-    length = decode_number(in, kLength1);
+    length = decode_number(in, length1);
   } else if (field < 0x100) {
     length = field;
     in.skip(16);
@@ -278,9 +284,9 @@ void Rar15Decoder::long_match(LegacyStream& s, BitInput& in) {
   avg_long_len_ -= avg_long_len_ >> 5;
 
   unsigned at;
-  if (avg_long_place_ > 0x28FF) at = decode_number(in, kPlace2);
-  else if (avg_long_place_ > 0x6FF) at = decode_number(in, kPlace1);
-  else at = decode_number(in, kPlace0);
+  if (avg_long_place_ > 0x28FF) at = decode_number(in, place2);
+  else if (avg_long_place_ > 0x6FF) at = decode_number(in, place1);
+  else at = decode_number(in, place0);
   avg_long_place_ += at;
   avg_long_place_ -= avg_long_place_ >> 8;
   const unsigned high = bump(long_dist_, long_dist_place_, at & 0xFF, [](unsigned count) { return count == 0; });

@@ -8,24 +8,25 @@
 namespace brosk::rar {
 namespace {
 
-constexpr unsigned kMain = 299, kDist = 60, kLowDist = 17, kRepLen = 28, kLevels = 20;
-constexpr unsigned kTableSize = kMain + kDist + kLowDist + kRepLen;
-constexpr std::uint32_t kMaxMatch = 0x101 + 8;
-constexpr std::size_t kMaxPrograms = 1024;
-constexpr std::size_t kMaxPending = 8192;
-constexpr std::uint64_t kFlushStep = 4 << 20;
+constexpr unsigned main_symbols = 299, dist_symbols = 60, low_dist_symbols = 17, rep_len_symbols = 28,
+                   level_symbols = 20;
+constexpr unsigned table_size = main_symbols + dist_symbols + low_dist_symbols + rep_len_symbols;
+constexpr std::uint32_t max_match = 0x101 + 8;
+constexpr std::size_t max_programs = 1024;
+constexpr std::size_t max_pending_filters = 8192;
+constexpr std::uint64_t flush_step = 4 << 20;
 // Output past the declared size that is still decoded looking for the end mark before giving up.
-constexpr std::uint64_t kOverrunSlack = 1 << 20;
+constexpr std::uint64_t overrun_slack = 1 << 20;
 
-constexpr std::uint8_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
+constexpr std::uint8_t length_base[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
                                           24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-constexpr std::uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr std::uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr std::uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+constexpr std::uint8_t length_bits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+constexpr std::uint8_t short_base[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+constexpr std::uint8_t short_bits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 
 struct DistanceTable {
-  std::uint32_t base[kDist];
-  std::uint8_t bits[kDist];
+  std::uint32_t base[dist_symbols];
+  std::uint8_t bits[dist_symbols];
   constexpr DistanceTable() : base{}, bits{} {
     constexpr unsigned counts[] = {4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 14, 0, 12};
     std::uint32_t dist = 0;
@@ -37,7 +38,7 @@ struct DistanceTable {
       }
   }
 };
-constexpr DistanceTable kDistances;
+constexpr DistanceTable distance_table;
 
 RarError damaged_stream() { return RarError::damaged("the compressed data are damaged"); }
 
@@ -111,15 +112,15 @@ RarResult<bool> Rar29Decoder::read_tables(BitInput& in) {
   if (!(field & 0x4000)) old_lengths_.fill(0);
   in.skip(2);
 
-  std::uint8_t level_lengths[kLevels];
-  for (unsigned i = 0; i < kLevels;) {
+  std::uint8_t level_lengths[level_symbols];
+  for (unsigned i = 0; i < level_symbols;) {
     const unsigned len = in.bits(4);
     if (len == 15) {
       const unsigned zeros = in.bits(4);
       if (zeros == 0) {
         level_lengths[i++] = 15;
       } else {
-        for (unsigned n = zeros + 2; n > 0 && i < kLevels; --n) level_lengths[i++] = 0;
+        for (unsigned n = zeros + 2; n > 0 && i < level_symbols; --n) level_lengths[i++] = 0;
       }
     } else {
       level_lengths[i++] = static_cast<std::uint8_t>(len);
@@ -127,8 +128,8 @@ RarResult<bool> Rar29Decoder::read_tables(BitInput& in) {
   }
   HuffmanTable levels;
   levels.build(level_lengths);
-  std::uint8_t lengths[kTableSize];
-  for (unsigned i = 0; i < kTableSize;) {
+  std::uint8_t lengths[table_size];
+  for (unsigned i = 0; i < table_size;) {
     if (in.needs_refill()) BROSK_TRY(from_io(in.refill()));
     if (in.overrun()) return rar_fail(damaged_stream());
     const unsigned sym = levels.decode(in);
@@ -138,18 +139,18 @@ RarResult<bool> Rar29Decoder::read_tables(BitInput& in) {
     } else if (sym < 18) {
       const unsigned n = sym == 16 ? in.bits(3) + 3 : in.bits(7) + 11;
       if (i == 0) return rar_fail(damaged_stream());
-      for (unsigned k = 0; k < n && i < kTableSize; ++k, ++i) lengths[i] = lengths[i - 1];
+      for (unsigned k = 0; k < n && i < table_size; ++k, ++i) lengths[i] = lengths[i - 1];
     } else {
       const unsigned n = sym == 18 ? in.bits(3) + 3 : in.bits(7) + 11;
-      for (unsigned k = 0; k < n && i < kTableSize; ++k) lengths[i++] = 0;
+      for (unsigned k = 0; k < n && i < table_size; ++k) lengths[i++] = 0;
     }
   }
   if (in.overrun()) return rar_fail(damaged_stream());
   tables_read_ = true;
-  main_.build(std::span(lengths, kMain));
-  dist_.build(std::span(lengths + kMain, kDist));
-  low_dist_.build(std::span(lengths + kMain + kDist, kLowDist));
-  rep_len_.build(std::span(lengths + kMain + kDist + kLowDist, kRepLen));
+  main_.build(std::span(lengths, main_symbols));
+  dist_.build(std::span(lengths + main_symbols, dist_symbols));
+  low_dist_.build(std::span(lengths + main_symbols + dist_symbols, low_dist_symbols));
+  rep_len_.build(std::span(lengths + main_symbols + dist_symbols + low_dist_symbols, rep_len_symbols));
   std::copy(std::begin(lengths), std::end(lengths), old_lengths_.begin());
   return true;
 }
@@ -206,7 +207,7 @@ RarResult<void> Rar29Decoder::add_filter(std::uint32_t first, std::span<const st
   last_program_ = index;
   const bool is_new = index == programs_.size();
   if (is_new) {
-    if (programs_.size() >= kMaxPrograms) return rar_fail(damaged_stream());
+    if (programs_.size() >= max_programs) return rar_fail(damaged_stream());
     programs_.push_back({Rar3Filter::Unknown, 0});
   }
   Pending p{};
@@ -236,7 +237,7 @@ RarResult<void> Rar29Decoder::add_filter(std::uint32_t first, std::span<const st
   // Only the standard programs are known; any other code is never run.
   if (p.filter == Rar3Filter::Unknown) return rar_damaged("the archive uses a filter program this reader does not run");
   if (p.length > rar3_filter_memory) return rar_damaged("a filter block is too large");
-  if (pending_.size() >= kMaxPending) return rar_damaged("too many filter blocks");
+  if (pending_.size() >= max_pending_filters) return rar_damaged("too many filter blocks");
   if (!pending_.empty() && p.start < pending_.back().start) return rar_damaged("filter blocks out of order");
   pending_.push_back(p);
   return {};
@@ -314,8 +315,8 @@ RarResult<void> Rar29Decoder::decode(Reader& packed, std::uint64_t unpacked_size
   out_ = &out;
   token_ = &token;
   ppm_memory_cap_ = ppm_memory_cap;
-  const std::uint64_t flush_at = std::min(kFlushStep, window_.size() / 2);
-  const std::uint64_t max_pending = window_.size() - 2 * kMaxMatch;
+  const std::uint64_t flush_at = std::min(flush_step, window_.size() / 2);
+  const std::uint64_t max_pending = window_.size() - 2 * max_match;
 
   BitInput in(packed);
   BROSK_TRY(from_io(in.refill()));
@@ -328,7 +329,7 @@ RarResult<void> Rar29Decoder::decode(Reader& packed, std::uint64_t unpacked_size
       BROSK_TRY(flush());
       if (pos_ - written_ > max_pending) return rar_damaged("a filter block does not fit the dictionary");
     }
-    if (pos_ - file_start_ > limit_ + kOverrunSlack) break;
+    if (pos_ - file_start_ > limit_ + overrun_slack) break;
     if (ppm_block_) {
       auto more = decode_ppm_symbol(in);
       if (!more) return std::unexpected(more.error());
@@ -342,10 +343,10 @@ RarResult<void> Rar29Decoder::decode(Reader& packed, std::uint64_t unpacked_size
     }
     if (sym >= 271) {
       const unsigned ls = sym - 271;
-      std::uint32_t length = kLengthBase[ls] + 3 + in.bits(kLengthBits[ls]);
+      std::uint32_t length = length_base[ls] + 3 + in.bits(length_bits[ls]);
       const unsigned ds = dist_.decode(in);
-      std::uint64_t distance = kDistances.base[ds] + 1;
-      const unsigned bits = kDistances.bits[ds];
+      std::uint64_t distance = distance_table.base[ds] + 1;
+      const unsigned bits = distance_table.bits[ds];
       if (bits > 0) {
         if (ds > 9) {
           if (bits > 4) distance += std::uint64_t{in.bits(bits - 4)} << 4;
@@ -395,13 +396,13 @@ RarResult<void> Rar29Decoder::decode(Reader& packed, std::uint64_t unpacked_size
       for (unsigned i = index; i > 0; --i) old_dist_[i] = old_dist_[i - 1];
       old_dist_[0] = distance;
       const unsigned ls = rep_len_.decode(in);
-      const std::uint32_t length = kLengthBase[ls] + 2 + in.bits(kLengthBits[ls]);
+      const std::uint32_t length = length_base[ls] + 2 + in.bits(length_bits[ls]);
       last_length_ = length;
       copy(length, distance);
       continue;
     }
     const unsigned ss = sym - 263;
-    const std::uint64_t distance = kShortBase[ss] + 1 + in.bits(kShortBits[ss]);
+    const std::uint64_t distance = short_base[ss] + 1 + in.bits(short_bits[ss]);
     insert_old(distance);
     last_length_ = 2;
     copy(2, distance);

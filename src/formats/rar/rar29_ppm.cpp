@@ -53,7 +53,7 @@ RarResult<void> Rar29Ppm::start_block(BitInput& in, int& escape, std::uint64_t m
   if (reset) {
     unsigned order = (flags & 0x1F) + 1;
     if (order > 16) order = 16 + (order - 16) * 3;
-    if (order < ppmd::PpmdH::kMinOrder) return rar_damaged("the compressed data are damaged");
+    if (order < ppmd::PpmdH::min_order) return rar_damaged("the compressed data are damaged");
     const std::uint64_t memory = std::uint64_t{megabytes + 1} << 20;
     if (memory > memory_cap) return rar_damaged("the PPMd model is larger than this reader allows");
     if (!s.model || s.memory != memory) {

@@ -11,7 +11,7 @@
 namespace brosk::rar {
 namespace {
 
-constexpr std::uint32_t kRounds = 0x40000;
+constexpr std::uint32_t rounds = 0x40000;
 
 struct DigestContexts {
   EVP_MD_CTX* main = EVP_MD_CTX_new();
@@ -43,16 +43,16 @@ RarResult<Rar3Keys> derive_rar3_keys(std::span<const std::uint8_t> password, std
   EVP_DigestInit_ex(ctx.main, EVP_sha1(), nullptr);
   std::uint8_t digest[20];
   unsigned n = 0;
-  for (std::uint32_t i = 0; i < kRounds; ++i) {
+  for (std::uint32_t i = 0; i < rounds; ++i) {
     if ((i & 0x3FFF) == 0 && cancel.is_set()) return rar_fail(RarError::cancelled());
     EVP_DigestUpdate(ctx.main, raw.data(), raw.size());
     const std::uint8_t counter[3] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
                                      static_cast<std::uint8_t>(i >> 16)};
     EVP_DigestUpdate(ctx.main, counter, 3);
-    if (i % (kRounds / 16) == 0) {
+    if (i % (rounds / 16) == 0) {
       EVP_MD_CTX_copy_ex(ctx.copy, ctx.main);
       EVP_DigestFinal_ex(ctx.copy, digest, &n);
-      keys.iv[i / (kRounds / 16)] = digest[19];
+      keys.iv[i / (rounds / 16)] = digest[19];
     }
   }
   EVP_DigestFinal_ex(ctx.main, digest, &n);

@@ -16,9 +16,9 @@ struct Known {
   Rar3Filter filter;
 };
 
-constexpr Known kKnown[] = {
-    {53, 0xAD576887, Rar3Filter::E8},     {57, 0x3CD7E57E, Rar3Filter::E8E9}, {120, 0x3769893F, Rar3Filter::Itanium},
-    {29, 0x0E06077D, Rar3Filter::Delta},  {149, 0x1C2C5DC8, Rar3Filter::Rgb}, {216, 0xBC85E701, Rar3Filter::Audio},
+constexpr Known known[] = {
+    {53, 0xAD576887, Rar3Filter::E8},    {57, 0x3CD7E57E, Rar3Filter::E8E9}, {120, 0x3769893F, Rar3Filter::Itanium},
+    {29, 0x0E06077D, Rar3Filter::Delta}, {149, 0x1C2C5DC8, Rar3Filter::Rgb}, {216, 0xBC85E701, Rar3Filter::Audio},
 };
 
 std::uint32_t get_bits(const std::uint8_t* d, unsigned pos, unsigned count) {
@@ -35,7 +35,7 @@ void set_bits(std::uint8_t* d, std::uint32_t value, unsigned pos, unsigned count
 void e8(std::vector<std::uint8_t>& data, std::uint32_t file_offset, bool e9) {
   const std::uint32_t n = static_cast<std::uint32_t>(data.size());
   if (n < 4) return;
-  constexpr std::uint32_t kFileSize = 0x1000000;
+  constexpr std::uint32_t file_size = 0x1000000;
   for (std::uint32_t i = 0; i + 4 < n;) {
     const std::uint8_t b = data[i++];
     if (b != 0xE8 && !(e9 && b == 0xE9)) continue;
@@ -44,10 +44,10 @@ void e8(std::vector<std::uint8_t>& data, std::uint32_t file_offset, bool e9) {
     std::memcpy(&addr, &data[i], 4);
     if (addr & 0x80000000u) {
       if (((addr + offset) & 0x80000000u) == 0) {
-        addr += kFileSize;
+        addr += file_size;
         std::memcpy(&data[i], &addr, 4);
       }
-    } else if (((addr - kFileSize) & 0x80000000u) != 0) {
+    } else if (((addr - file_size) & 0x80000000u) != 0) {
       addr -= offset;
       std::memcpy(&data[i], &addr, 4);
     }
@@ -56,7 +56,7 @@ void e8(std::vector<std::uint8_t>& data, std::uint32_t file_offset, bool e9) {
 }
 
 void itanium(std::vector<std::uint8_t>& data, std::uint32_t file_offset) {
-  static constexpr std::uint8_t kMasks[16] = {4, 4, 6, 6, 0, 0, 7, 7, 4, 4, 0, 0, 4, 4, 0, 0};
+  static constexpr std::uint8_t masks[16] = {4, 4, 6, 6, 0, 0, 7, 7, 4, 4, 0, 0, 4, 4, 0, 0};
   const std::size_t n = data.size();
   if (n < 21) return;
   file_offset >>= 4;
@@ -64,7 +64,7 @@ void itanium(std::vector<std::uint8_t>& data, std::uint32_t file_offset) {
     std::uint8_t* d = &data[pos];
     const int kind = (d[0] & 0x1F) - 0x10;
     if (kind < 0) continue;
-    const std::uint8_t mask = kMasks[kind];
+    const std::uint8_t mask = masks[kind];
     for (unsigned slot = 0; slot <= 2; ++slot) {
       if ((mask & (1u << slot)) == 0) continue;
       const unsigned start = slot * 41 + 5;
@@ -174,7 +174,7 @@ void audio(std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& out, std:
 
 Rar3Filter identify_rar3_filter(std::span<const std::uint8_t> code) {
   const std::uint32_t crc = static_cast<std::uint32_t>(::crc32_z(0, code.data(), code.size()));
-  for (const Known& k : kKnown)
+  for (const Known& k : known)
     if (k.length == code.size() && k.crc == crc) return k.filter;
   return Rar3Filter::Unknown;
 }

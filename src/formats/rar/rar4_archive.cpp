@@ -19,15 +19,15 @@ namespace brosk::rar {
 namespace {
 
 enum BlockType : std::uint8_t {
-  kMain = 0x73, kFile = 0x74, kOldComment = 0x75, kOldAuth = 0x76, kOldSub = 0x77, kOldRecovery = 0x78,
-  kOldSign = 0x79, kNewSub = 0x7A, kEnd = 0x7B,
+  main_block = 0x73, file_block = 0x74, old_comment = 0x75, old_auth = 0x76, old_sub = 0x77, old_recovery = 0x78,
+  old_sign = 0x79, new_sub = 0x7A, end_block = 0x7B,
 };
-enum MainFlag : std::uint16_t { kMainSolid = 0x0008, kMainEncryptedHeaders = 0x0080 };
+enum MainFlag : std::uint16_t { main_solid = 0x0008, main_encrypted_headers = 0x0080 };
 enum FileFlag : std::uint16_t {
-  kSplitBefore = 0x01, kSplitAfter = 0x02, kPassword = 0x04, kSolid = 0x10, kLarge = 0x100, kUnicode = 0x200,
-  kSalt = 0x400,
+  split_before = 0x01, split_after = 0x02, entry_password = 0x04, entry_solid = 0x10, large = 0x100, unicode = 0x200,
+  entry_salt = 0x400,
 };
-constexpr std::uint16_t kLongBlock = 0x8000;
+constexpr std::uint16_t long_block = 0x8000;
 
 struct FileRecord {
   RarEntry entry;
@@ -129,30 +129,30 @@ RarResult<void> Rar4Archive::walk(std::uint64_t pos, const RarOptions& options) 
     c.u16();  // size
     // Old authenticity and sub-blocks keep their checksums elsewhere; a comment embedded in an old
     // main header is not covered by the header's checksum.
-    const bool checked = type != kOldAuth && type != kOldSign && type != kOldSub;
+    const bool checked = type != old_auth && type != old_sign && type != old_sub;
     // The same holds for a comment embedded in an old file header, after the name.
     std::size_t covered = h.size();
-    if (type == kMain && (flags & 0x02)) covered = std::min<std::size_t>(covered, 13);
-    if (type == kFile && (flags & 0x08) && h.size() >= 32) {
+    if (type == main_block && (flags & 0x02)) covered = std::min<std::size_t>(covered, 13);
+    if (type == file_block && (flags & 0x08) && h.size() >= 32) {
       const std::size_t name_size = load_le16(h.data() + 26);
-      covered = std::min<std::size_t>(covered, 32 + ((flags & kLarge) ? 8 : 0) + name_size);
+      covered = std::min<std::size_t>(covered, 32 + ((flags & large) ? 8 : 0) + name_size);
     }
     if (checked && (::crc32_z(0, h.data() + 2, covered - 2) & 0xFFFF) != crc) {
       if (encrypted_headers_) return rar_fail(RarError::wrong_password());
       return rar_damaged("a header checksum does not match");
     }
     std::uint64_t data_size = 0;
-    if (type == kFile || type == kNewSub || (flags & kLongBlock)) data_size = c.u32();
+    if (type == file_block || type == new_sub || (flags & long_block)) data_size = c.u32();
     if (c.failed()) return rar_fail(bad_header());
 
-    if (type == kMain) {
+    if (type == main_block) {
       main_seen = true;
-      solid_archive_ = (flags & kMainSolid) != 0;
-      if (flags & kMainEncryptedHeaders) {
+      solid_archive_ = (flags & main_solid) != 0;
+      if (flags & main_encrypted_headers) {
         if (!options.password) return rar_fail(RarError::password_required());
         encrypted_headers_ = true;
       }
-    } else if (type == kFile) {
+    } else if (type == file_block) {
       FileRecord file;
       std::uint64_t unpacked = c.u32();
       const std::uint8_t host = c.u8();
@@ -162,34 +162,34 @@ RarResult<void> Rar4Archive::walk(std::uint64_t pos, const RarOptions& options) 
       file.method = c.u8();
       const std::uint16_t name_size = c.u16();
       const std::uint32_t attributes = c.u32();
-      if (flags & kLarge) {
+      if (flags & large) {
         data_size |= std::uint64_t{c.u32()} << 32;
         unpacked |= std::uint64_t{c.u32()} << 32;
       }
       const auto name = c.bytes(name_size);
-      if (flags & kSalt) {
+      if (flags & entry_salt) {
         const auto salt = c.bytes(8);
         if (!c.failed()) std::copy(salt.begin(), salt.end(), file.salt.emplace().begin());
       }
       if (c.failed()) return rar_fail(bad_header());
-      file.entry.name = rar4_entry_name(name, (flags & kUnicode) != 0, host == 3 || host == 5);
+      file.entry.name = rar4_entry_name(name, (flags & unicode) != 0, host == 3 || host == 5);
       const unsigned dict_bits = (flags >> 5) & 7;
       // Versions before 2.0 mark folders by their DOS attribute only.
       file.entry.is_directory = dict_bits == 7 || (file.unpack_version < 20 && (attributes & 0x10) != 0);
       file.dictionary = dict_bits == 7 ? 0 : std::uint64_t{0x10000} << dict_bits;
       file.entry.unpacked_size = unpacked;
-      file.solid = (flags & kSolid) != 0;
-      file.split = (flags & (kSplitBefore | kSplitAfter)) != 0;
-      file.encrypted = (flags & kPassword) != 0;
+      file.solid = (flags & entry_solid) != 0;
+      file.split = (flags & (split_before | split_after)) != 0;
+      file.encrypted = (flags & entry_password) != 0;
       file.follows_file = file_seen;
       file_seen = file_seen || !file.entry.is_directory;
       file.data_offset = (*block)->data_offset;
       file.packed_size = std::min(data_size, length_ - std::min(length_, file.data_offset));
       entries_.push_back(file.entry);
       files_.push_back(std::move(file));
-    } else if (type == kEnd) {
+    } else if (type == end_block) {
       return {};
-    } else if (!main_seen && type != kOldComment) {
+    } else if (!main_seen && type != old_comment) {
       return rar_fail(bad_header());
     }
     const std::uint64_t next = (*block)->data_offset + data_size;

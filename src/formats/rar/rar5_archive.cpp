@@ -17,10 +17,16 @@
 namespace brosk::rar {
 namespace {
 
-enum HeaderType : std::uint64_t { kMain = 1, kFile = 2, kService = 3, kCrypt = 4, kEnd = 5 };
-enum HeaderFlag : std::uint64_t { kHasExtra = 0x01, kHasData = 0x02, kSplitBefore = 0x08, kSplitAfter = 0x10 };
-enum FileFlag : std::uint64_t { kDirectory = 0x01, kHasTime = 0x02, kHasCrc = 0x04, kUnknownSize = 0x08 };
-enum ExtraType : std::uint64_t { kExCrypt = 1, kExHash = 2, kExTime = 3, kExVersion = 4, kExRedir = 5 };
+enum HeaderType : std::uint64_t {
+  main_header = 1,
+  file_header = 2,
+  service_header = 3,
+  crypt_header = 4,
+  end_header = 5
+};
+enum HeaderFlag : std::uint64_t { has_extra = 0x01, has_data = 0x02, split_before = 0x08, split_after = 0x10 };
+enum FileFlag : std::uint64_t { directory = 0x01, has_time = 0x02, has_crc = 0x04, size_unknown = 0x08 };
+enum ExtraType : std::uint64_t { ex_crypt = 1, ex_hash = 2, ex_time = 3, ex_version = 4, ex_redir = 5 };
 
 struct Crypt {
   unsigned log2_count = 0;
@@ -91,13 +97,13 @@ RarResult<void> parse_extra(ByteCursor& c, std::size_t extra_start, FileRecord& 
     ByteCursor rec(c.bytes(static_cast<std::size_t>(size)));
     const std::uint64_t type = rec.vint();
     switch (type) {
-      case kExCrypt: {
+      case ex_crypt: {
         auto crypt = parse_crypt_record(rec);
         if (!crypt) return std::unexpected(crypt.error());
         file.crypt = *crypt;
         break;
       }
-      case kExHash:
+      case ex_hash:
         if (rec.vint() == 0) {
           const auto digest = rec.bytes(32);
           if (rec.failed()) return rar_fail(bad_header());
@@ -105,7 +111,7 @@ RarResult<void> parse_extra(ByteCursor& c, std::size_t extra_start, FileRecord& 
           std::copy(digest.begin(), digest.end(), file.blake2->begin());
         }
         break;
-      case kExTime: {
+      case ex_time: {
         // Output files carry the time of extraction; the record is only checked for its bounds.
         const std::uint64_t flags = rec.vint();
         const unsigned width = (flags & 0x01) ? 4 : 8;
@@ -116,7 +122,7 @@ RarResult<void> parse_extra(ByteCursor& c, std::size_t extra_start, FileRecord& 
         if ((flags & 0x01) && (flags & 0x10)) rec.skip(times * 4);
         break;
       }
-      case kExRedir: {
+      case ex_redir: {
         const std::uint64_t kind = rec.vint();
         rec.vint();  // flags
         const auto target = rec.bytes(static_cast<std::size_t>(std::min<std::uint64_t>(rec.vint(), rec.left() + 1)));
@@ -225,15 +231,15 @@ RarResult<void> Rar5Archive::walk(std::uint64_t pos, const RarOptions& options) 
     ByteCursor c((*header)->body);
     const std::uint64_t type = c.vint();
     const std::uint64_t flags = c.vint();
-    const std::uint64_t extra_size = (flags & kHasExtra) ? c.vint() : 0;
-    const std::uint64_t data_size = (flags & kHasData) ? c.vint() : 0;
+    const std::uint64_t extra_size = (flags & has_extra) ? c.vint() : 0;
+    const std::uint64_t data_size = (flags & has_data) ? c.vint() : 0;
     if (c.failed() || extra_size > c.left()) return rar_fail(bad_header());
     const std::size_t extra_start = (*header)->body.size() - static_cast<std::size_t>(extra_size);
     const std::uint64_t data_offset = (*header)->end;
     const bool data_truncated = data_size > length_ - data_offset;
     const std::uint64_t next = data_truncated ? length_ : data_offset + data_size;
 
-    if (type == kCrypt) {
+    if (type == crypt_header) {
       if (!files_.empty() || header_key_) return rar_fail(bad_header());
       auto crypt = [&]() -> RarResult<Crypt> {
         Crypt k;
@@ -252,13 +258,13 @@ RarResult<void> Rar5Archive::walk(std::uint64_t pos, const RarOptions& options) 
       if (!keys) return std::unexpected(keys.error());
       if (crypt->check && *crypt->check != keys->check) return rar_fail(RarError::wrong_password());
       header_key_.emplace(keys->key.span());
-    } else if (type == kFile) {
+    } else if (type == file_header) {
       FileRecord file;
       const std::uint64_t file_flags = c.vint();
       const std::uint64_t unpacked = c.vint();
       c.vint();  // attributes
-      if (file_flags & kHasTime) c.u32();
-      if (file_flags & kHasCrc) file.crc = c.u32();
+      if (file_flags & has_time) c.u32();
+      if (file_flags & has_crc) file.crc = c.u32();
       const std::uint64_t info = c.vint();
       c.vint();  // host system
       const std::uint64_t name_size = c.vint();
@@ -266,12 +272,12 @@ RarResult<void> Rar5Archive::walk(std::uint64_t pos, const RarOptions& options) 
       const auto name = c.bytes(static_cast<std::size_t>(name_size));
       file.entry.name.assign(name.begin(), name.end());
       if (auto r = parse_extra(c, extra_start, file); !r) return r;
-      file.entry.is_directory = (file_flags & kDirectory) != 0;
-      file.unknown_size = (file_flags & kUnknownSize) != 0;
+      file.entry.is_directory = (file_flags & directory) != 0;
+      file.unknown_size = (file_flags & size_unknown) != 0;
       file.entry.unpacked_size = file.unknown_size ? 0 : unpacked;
       file.data_offset = data_offset;
       file.packed_size = data_truncated ? length_ - data_offset : data_size;
-      file.split = (flags & (kSplitBefore | kSplitAfter)) != 0;
+      file.split = (flags & (split_before | split_after)) != 0;
       file.version = static_cast<unsigned>(info & 0x3F);
       file.solid = (info & 0x40) != 0;
       file.method = static_cast<unsigned>((info >> 7) & 7);
@@ -280,9 +286,9 @@ RarResult<void> Rar5Archive::walk(std::uint64_t pos, const RarOptions& options) 
       if (file.version == 1) file.dictionary += file.dictionary / 32 * ((info >> 15) & 0x1F);
       entries_.push_back(file.entry);
       files_.push_back(std::move(file));
-    } else if (type == kEnd) {
+    } else if (type == end_header) {
       return {};
-    } else if (type != kMain && type != kService && !(flags & 0x04)) {
+    } else if (type != main_header && type != service_header && !(flags & 0x04)) {
       // An unknown header that does not ask to be skipped: step over it all the same.
     }
     if (next <= pos) return rar_fail(bad_header());

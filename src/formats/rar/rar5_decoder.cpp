@@ -7,17 +7,17 @@
 namespace brosk::rar {
 namespace {
 
-constexpr unsigned kMainSymbols = 306;
-constexpr unsigned kDistSymbols = 64;
-constexpr unsigned kDistSymbolsExtra = 80;
-constexpr unsigned kLowDistSymbols = 16;
-constexpr unsigned kRepLenSymbols = 44;
-constexpr unsigned kLevelSymbols = 20;
-constexpr std::uint32_t kMaxMatch = 0x1001 + 3;
-constexpr std::size_t kMaxFilters = 8192;
-constexpr std::uint64_t kFlushStep = 4 << 20;
+constexpr unsigned main_symbols = 306;
+constexpr unsigned dist_symbols_base = 64;
+constexpr unsigned dist_symbols_extra = 80;
+constexpr unsigned low_dist_symbols = 16;
+constexpr unsigned rep_len_symbols = 44;
+constexpr unsigned level_symbols = 20;
+constexpr std::uint32_t max_match = 0x1001 + 3;
+constexpr std::size_t max_filters = 8192;
+constexpr std::uint64_t flush_step = 4 << 20;
 
-enum FilterType : std::uint8_t { kDelta = 0, kE8 = 1, kE8E9 = 2, kArm = 3 };
+enum FilterType : std::uint8_t { delta = 0, e8 = 1, e8_e9 = 2, arm = 3 };
 
 std::uint32_t slot_to_length(BitInput& in, unsigned slot) {
   if (slot < 8) return 2 + slot;
@@ -57,15 +57,15 @@ RarResult<void> Rar5Decoder::read_block_header(BitInput& in, Block& block) {
 
 RarResult<void> Rar5Decoder::read_tables(BitInput& in, bool extra_dist) {
   BROSK_TRY(from_io(in.refill()));
-  std::uint8_t level_lengths[kLevelSymbols];
-  for (unsigned i = 0; i < kLevelSymbols;) {
+  std::uint8_t level_lengths[level_symbols];
+  for (unsigned i = 0; i < level_symbols;) {
     const unsigned len = in.bits(4);
     if (len == 15) {
       const unsigned zeros = in.bits(4);
       if (zeros == 0) {
         level_lengths[i++] = 15;
       } else {
-        for (unsigned n = zeros + 2; n > 0 && i < kLevelSymbols; --n) level_lengths[i++] = 0;
+        for (unsigned n = zeros + 2; n > 0 && i < level_symbols; --n) level_lengths[i++] = 0;
       }
     } else {
       level_lengths[i++] = static_cast<std::uint8_t>(len);
@@ -74,9 +74,9 @@ RarResult<void> Rar5Decoder::read_tables(BitInput& in, bool extra_dist) {
   HuffmanTable levels;
   levels.build(level_lengths);
 
-  const unsigned dist_symbols = extra_dist ? kDistSymbolsExtra : kDistSymbols;
-  const unsigned total = kMainSymbols + dist_symbols + kLowDistSymbols + kRepLenSymbols;
-  std::uint8_t lengths[kMainSymbols + kDistSymbolsExtra + kLowDistSymbols + kRepLenSymbols];
+  const unsigned dist_symbols = extra_dist ? dist_symbols_extra : dist_symbols_base;
+  const unsigned total = main_symbols + dist_symbols + low_dist_symbols + rep_len_symbols;
+  std::uint8_t lengths[main_symbols + dist_symbols_extra + low_dist_symbols + rep_len_symbols];
   for (unsigned i = 0; i < total;) {
     if (in.needs_refill()) BROSK_TRY(from_io(in.refill()));
     if (in.overrun()) return rar_fail(damaged_stream());
@@ -94,13 +94,13 @@ RarResult<void> Rar5Decoder::read_tables(BitInput& in, bool extra_dist) {
   }
   if (in.overrun()) return rar_fail(damaged_stream());
   const std::uint8_t* p = lengths;
-  main_.build(std::span(p, kMainSymbols));
-  p += kMainSymbols;
+  main_.build(std::span(p, main_symbols));
+  p += main_symbols;
   dist_.build(std::span(p, dist_symbols));
   p += dist_symbols;
-  low_dist_.build(std::span(p, kLowDistSymbols));
-  p += kLowDistSymbols;
-  rep_len_.build(std::span(p, kRepLenSymbols));
+  low_dist_.build(std::span(p, low_dist_symbols));
+  p += low_dist_symbols;
+  rep_len_.build(std::span(p, rep_len_symbols));
   tables_read_ = true;
   return {};
 }
@@ -110,15 +110,15 @@ RarResult<void> Rar5Decoder::read_filter(BitInput& in) {
   const std::uint32_t length = read_filter_number(in);
   const std::uint8_t type = static_cast<std::uint8_t>(in.bits(3));
   std::uint8_t channels = 0;
-  if (type == kDelta) channels = static_cast<std::uint8_t>(in.bits(5) + 1);
-  if (type > kArm) return rar_damaged("the archive uses an unknown filter");
+  if (type == delta) channels = static_cast<std::uint8_t>(in.bits(5) + 1);
+  if (type > arm) return rar_damaged("the archive uses an unknown filter");
   // Too long a block is ignored, like the format's own reader does.
   if (length == 0 || length > rar5_max_filter_block) return {};
   if (!filters_.empty()) {
     const Filter& last = filters_.back();
     if (start < last.start + last.length) return rar_damaged("overlapping filter blocks");
   }
-  if (filters_.size() >= kMaxFilters) return rar_damaged("too many filter blocks");
+  if (filters_.size() >= max_filters) return rar_damaged("too many filter blocks");
   filters_.push_back({start, length, type, channels});
   return {};
 }
@@ -127,23 +127,23 @@ void Rar5Decoder::apply_filter(const Filter& f, std::vector<std::uint8_t>& data)
   const std::uint32_t file_offset = static_cast<std::uint32_t>(f.start - file_start_);
   const std::uint32_t n = f.length;
   switch (f.type) {
-    case kE8:
-    case kE8E9: {
-      constexpr std::uint32_t kFileSize = 0x1000000;
-      const std::uint8_t second = f.type == kE8E9 ? 0xE9 : 0xE8;
+    case e8:
+    case e8_e9: {
+      constexpr std::uint32_t file_size = 0x1000000;
+      const std::uint8_t second = f.type == e8_e9 ? 0xE9 : 0xE8;
       for (std::uint32_t i = 0; i + 4 < n;) {
         const std::uint8_t b = data[i++];
         if (b != 0xE8 && b != second) continue;
-        const std::uint32_t offset = (i + file_offset) % kFileSize;
+        const std::uint32_t offset = (i + file_offset) % file_size;
         std::uint32_t addr;
         std::memcpy(&addr, &data[i], 4);
         if (addr & 0x80000000u) {
-          if (((addr + offset) & 0x80000000u) == 0) addr += kFileSize;
+          if (((addr + offset) & 0x80000000u) == 0) addr += file_size;
           else {
             i += 4;
             continue;
           }
-        } else if (((addr - kFileSize) & 0x80000000u) != 0) {
+        } else if (((addr - file_size) & 0x80000000u) != 0) {
           addr -= offset;
         } else {
           i += 4;
@@ -154,7 +154,7 @@ void Rar5Decoder::apply_filter(const Filter& f, std::vector<std::uint8_t>& data)
       }
       break;
     }
-    case kArm:
+    case arm:
       for (std::uint32_t i = 0; i + 3 < n; i += 4) {
         std::uint8_t* d = &data[i];
         if (d[3] != 0xEB) continue;
@@ -165,7 +165,7 @@ void Rar5Decoder::apply_filter(const Filter& f, std::vector<std::uint8_t>& data)
         d[2] = static_cast<std::uint8_t>(offset >> 16);
       }
       break;
-    case kDelta: {
+    case delta: {
       filter_out_.resize(n);
       std::uint32_t src = 0;
       for (std::uint32_t ch = 0; ch < f.channels; ++ch) {
@@ -239,8 +239,8 @@ RarResult<void> Rar5Decoder::decode(Reader& packed, std::optional<std::uint64_t>
   limit_ = unpacked_size;
   out_ = &out;
   token_ = &token;
-  const std::uint64_t flush_at = std::min(kFlushStep, window_.size() / 2);
-  const std::uint64_t max_pending = window_.size() - 2 * kMaxMatch;
+  const std::uint64_t flush_at = std::min(flush_step, window_.size() / 2);
+  const std::uint64_t max_pending = window_.size() - 2 * max_match;
 
   BitInput in(packed);
   Block block;
@@ -260,7 +260,7 @@ RarResult<void> Rar5Decoder::decode(Reader& packed, std::optional<std::uint64_t>
     if (pos_ - written_ >= flush_at) {
       BROSK_TRY(flush(false));
       if (pos_ - written_ > max_pending) return rar_damaged("a filter block does not fit the dictionary");
-      if (limit_ && pos_ - file_start_ > *limit_ + kMaxMatch) return rar_damaged("the data are longer than the entry's size");
+      if (limit_ && pos_ - file_start_ > *limit_ + max_match) return rar_damaged("the data are longer than the entry's size");
     }
     const std::uint64_t available = std::min(pos_ - stream_start_, window_.size());
     const unsigned sym = main_.decode(in);

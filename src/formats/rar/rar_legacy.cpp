@@ -13,19 +13,19 @@
 namespace brosk::rar {
 namespace {
 
-constexpr unsigned kMain20 = 298, kDist20 = 48, kRep20 = 28, kLevels20 = 19, kAudio20 = 257;
+constexpr unsigned main20 = 298, dist20 = 48, rep20 = 28, levels20 = 19, audio20 = 257;
 
-constexpr std::uint8_t kLengthBase[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
+constexpr std::uint8_t length_base[28] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10,  12,  14,  16,  20,
                                           24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224};
-constexpr std::uint8_t kLengthBits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
-constexpr std::uint32_t kDistBase20[48] = {
+constexpr std::uint8_t length_bits[28] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5};
+constexpr std::uint32_t dist_base20[48] = {
     0,     1,     2,     3,     4,     6,     8,      12,     16,     24,     32,     48,     64,     96,     128,    192,
     256,   384,   512,   768,   1024,  1536,  2048,   3072,   4096,   6144,   8192,   12288,  16384,  24576,  32768,  49152,
     65536, 98304, 131072, 196608, 262144, 327680, 393216, 458752, 524288, 589824, 655360, 720896, 786432, 851968, 917504, 983040};
-constexpr std::uint8_t kDistBits20[48] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10,
+constexpr std::uint8_t dist_bits20[48] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10,
                                           11, 11, 12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
-constexpr std::uint8_t kShortBase[8] = {0, 4, 8, 16, 32, 64, 128, 192};
-constexpr std::uint8_t kShortBits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
+constexpr std::uint8_t short_base[8] = {0, 4, 8, 16, 32, 64, 128, 192};
+constexpr std::uint8_t short_bits[8] = {2, 2, 3, 4, 5, 6, 6, 6};
 
 RarError damaged_stream() { return RarError::damaged("the compressed data are damaged"); }
 
@@ -50,7 +50,7 @@ struct LegacyDecoder::State : LegacyStream {
   unsigned channels = 1, channel = 0;
   int channel_delta = 0;
   std::array<AudioChannel, 4> audio_state{};
-  std::array<std::uint8_t, kAudio20 * 4> old_lengths{};
+  std::array<std::uint8_t, audio20 * 4> old_lengths{};
   HuffmanTable main, dist, rep, audio_tables[4];
 
   void copy20(std::uint32_t length, std::uint64_t distance) {
@@ -123,15 +123,15 @@ struct LegacyDecoder::State : LegacyStream {
       channels = ((field >> 12) & 3) + 1;
       if (channel >= channels) channel = 0;
       in.skip(2);
-      size = kAudio20 * channels;
+      size = audio20 * channels;
     } else {
-      size = kMain20 + kDist20 + kRep20;
+      size = main20 + dist20 + rep20;
     }
-    std::uint8_t level_lengths[kLevels20];
+    std::uint8_t level_lengths[levels20];
     for (auto& l : level_lengths) l = static_cast<std::uint8_t>(in.bits(4));
     HuffmanTable levels;
     levels.build(level_lengths);
-    std::array<std::uint8_t, kAudio20 * 4> lengths{};
+    std::array<std::uint8_t, audio20 * 4> lengths{};
     for (unsigned i = 0; i < size;) {
       if (in.needs_refill()) BROSK_TRY(from_io(in.refill()));
       if (in.overrun()) return rar_fail(damaged_stream());
@@ -151,11 +151,11 @@ struct LegacyDecoder::State : LegacyStream {
     if (in.overrun()) return rar_fail(damaged_stream());
     tables_read = true;
     if (audio) {
-      for (unsigned c = 0; c < channels; ++c) audio_tables[c].build(std::span(lengths.data() + c * kAudio20, kAudio20));
+      for (unsigned c = 0; c < channels; ++c) audio_tables[c].build(std::span(lengths.data() + c * audio20, audio20));
     } else {
-      main.build(std::span(lengths.data(), kMain20));
-      dist.build(std::span(lengths.data() + kMain20, kDist20));
-      rep.build(std::span(lengths.data() + kMain20 + kDist20, kRep20));
+      main.build(std::span(lengths.data(), main20));
+      dist.build(std::span(lengths.data() + main20, dist20));
+      rep.build(std::span(lengths.data() + main20 + dist20, rep20));
     }
     std::copy(lengths.begin(), lengths.begin() + size, old_lengths.begin());
     return {};
@@ -185,10 +185,10 @@ struct LegacyDecoder::State : LegacyStream {
       }
       if (sym > 269) {
         const unsigned ls = sym - 270;
-        std::uint32_t length = kLengthBase[ls] + 3 + in.bits(kLengthBits[ls]);
+        std::uint32_t length = length_base[ls] + 3 + in.bits(length_bits[ls]);
         const unsigned ds = dist.decode(in);
-        if (ds >= kDist20) return rar_fail(damaged_stream());
-        const std::uint64_t distance = kDistBase20[ds] + 1 + in.bits(kDistBits20[ds]);
+        if (ds >= dist20) return rar_fail(damaged_stream());
+        const std::uint64_t distance = dist_base20[ds] + 1 + in.bits(dist_bits20[ds]);
         if (distance >= 0x2000) {
           ++length;
           if (distance >= 0x40000) ++length;
@@ -208,7 +208,7 @@ struct LegacyDecoder::State : LegacyStream {
         const std::uint64_t distance = old_dist[(old_dist_ptr - (sym - 256)) & 3];
         const unsigned ls = rep.decode(in);
         if (ls >= 28) return rar_fail(damaged_stream());
-        std::uint32_t length = kLengthBase[ls] + 2 + in.bits(kLengthBits[ls]);
+        std::uint32_t length = length_base[ls] + 2 + in.bits(length_bits[ls]);
         if (distance >= 0x101) {
           ++length;
           if (distance >= 0x2000) {
@@ -220,7 +220,7 @@ struct LegacyDecoder::State : LegacyStream {
         continue;
       }
       const unsigned ss = sym - 261;
-      copy20(2, kShortBase[ss] + 1 + in.bits(kShortBits[ss]));
+      copy20(2, short_base[ss] + 1 + in.bits(short_bits[ss]));
     }
     // A table change may follow the last symbol; the next solid entry starts with it.
     if (in.needs_refill()) BROSK_TRY(from_io(in.refill()));

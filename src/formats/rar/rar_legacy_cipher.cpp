@@ -16,10 +16,10 @@ constexpr std::array<std::uint32_t, 256> make_crc_table() {
   }
   return t;
 }
-constexpr auto kCrc = make_crc_table();
+constexpr auto crc_table = make_crc_table();
 
 // The initial substitution of the RAR 2.0 cipher.
-constexpr std::uint8_t kSubst20[256] = {
+constexpr std::uint8_t subst20[256] = {
     215, 19,  149, 35,  73,  197, 192, 205, 249, 28,  16,  119, 48,  221, 2,   42,  232, 1,   177, 233, 14,  88,
     219, 25,  223, 195, 244, 90,  87,  239, 153, 137, 255, 199, 147, 70,  92,  66,  246, 13,  216, 40,  62,  29,
     217, 230, 86,  6,   71,  24,  171, 196, 101, 113, 218, 123, 93,  91,  163, 178, 202, 67,  44,  235, 107, 250,
@@ -62,7 +62,7 @@ struct LegacyCipherReader::State {
   }
   void update_keys20(const std::uint8_t* b) {
     for (int i = 0; i < 16; i += 4)
-      for (int k = 0; k < 4; ++k) key20[k] ^= kCrc[b[i + k]];
+      for (int k = 0; k < 4; ++k) key20[k] ^= crc_table[b[i + k]];
   }
   // One round function for both directions; only the order of the rounds differs.
   void rounds20(std::uint8_t* buf, bool decrypt) {
@@ -101,26 +101,26 @@ struct LegacyCipherReader::State {
         break;
       case LegacyCipher::Rar15: {
         std::uint32_t crc = 0xFFFFFFFF;
-        for (std::uint8_t p : pw) crc = kCrc[(crc ^ p) & 0xFF] ^ (crc >> 8);
+        for (std::uint8_t p : pw) crc = crc_table[(crc ^ p) & 0xFF] ^ (crc >> 8);
         key15[0] = static_cast<std::uint16_t>(crc);
         key15[1] = static_cast<std::uint16_t>(crc >> 16);
         for (std::uint8_t p : pw) {
-          key15[2] = static_cast<std::uint16_t>(key15[2] ^ p ^ kCrc[p]);
-          key15[3] = static_cast<std::uint16_t>(key15[3] + p + (kCrc[p] >> 16));
+          key15[2] = static_cast<std::uint16_t>(key15[2] ^ p ^ crc_table[p]);
+          key15[3] = static_cast<std::uint16_t>(key15[3] + p + (crc_table[p] >> 16));
         }
         break;
       }
       case LegacyCipher::Rar20: {
         key20[0] = 0xD3A3B879u, key20[1] = 0x3F6D12F7u, key20[2] = 0x7515A235u, key20[3] = 0xA4E7F123u;
-        std::memcpy(subst, kSubst20, sizeof subst);
+        std::memcpy(subst, subst20, sizeof subst);
         // The format reads passwords up to 127 bytes, and one byte past an odd length (a zero).
         const std::size_t n = std::min<std::size_t>(pw.size(), 127);
         std::uint8_t psw[144] = {};
         std::memcpy(psw, pw.data(), n);
         for (unsigned j = 0; j < 256; ++j)
           for (std::size_t i = 0; i < n; i += 2) {
-            unsigned n1 = static_cast<std::uint8_t>(kCrc[(psw[i] - j) & 0xFF]);
-            const unsigned n2 = static_cast<std::uint8_t>(kCrc[(psw[i + 1] + j) & 0xFF]);
+            unsigned n1 = static_cast<std::uint8_t>(crc_table[(psw[i] - j) & 0xFF]);
+            const unsigned n2 = static_cast<std::uint8_t>(crc_table[(psw[i + 1] + j) & 0xFF]);
             for (unsigned k = 1; n1 != n2; n1 = (n1 + 1) & 0xFF, ++k)
               std::swap(subst[n1], subst[(n1 + i + k) & 0xFF]);
           }
@@ -145,7 +145,7 @@ struct LegacyCipherReader::State {
     }
     for (std::size_t i = 0; i < n; ++i) {
       key15[0] = static_cast<std::uint16_t>(key15[0] + 0x1234);
-      const std::uint32_t t = kCrc[(key15[0] & 0x1FE) >> 1];
+      const std::uint32_t t = crc_table[(key15[0] & 0x1FE) >> 1];
       key15[1] = static_cast<std::uint16_t>(key15[1] ^ t);
       key15[2] = static_cast<std::uint16_t>(key15[2] - (t >> 16));
       key15[0] ^= key15[2];

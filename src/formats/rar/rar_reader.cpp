@@ -13,8 +13,8 @@
 namespace brosk::rar {
 namespace {
 
-constexpr std::uint64_t kScanLimit = 8 << 20;
-constexpr std::size_t kScanRead = 64 << 10;
+constexpr std::uint64_t scan_limit = 8 << 20;
+constexpr std::size_t scan_read = 64 << 10;
 
 struct Signature {
   RarFamily family;
@@ -33,11 +33,11 @@ std::optional<RarFamily> signature_at(const std::uint8_t* p, std::size_t left) {
 
 RarResult<std::optional<Signature>> find_signature(SharedSource& source, std::uint64_t length,
                                                     const CancelToken& cancel) {
-  const std::size_t span = static_cast<std::size_t>(std::min(length, kScanLimit));
+  const std::size_t span = static_cast<std::size_t>(std::min(length, scan_limit));
   std::vector<std::uint8_t> head(span);
   for (std::size_t done = 0; done < span;) {
     if (cancel.is_set()) return rar_fail(RarError::cancelled());
-    const std::size_t want = std::min(kScanRead, span - done);
+    const std::size_t want = std::min(scan_read, span - done);
     auto got = source.read_at(done, std::span(head.data() + done, want));
     if (!got) return rar_fail(RarError::from_io(got.error()));
     if (*got == 0) {

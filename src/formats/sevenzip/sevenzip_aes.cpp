@@ -22,7 +22,7 @@ SevenZipResult<AesParams> parse_aes_properties(std::span<const std::uint8_t> p) 
   } else if (p.size() != 1) {
     return std::unexpected(SevenZipError::other("damaged encryption properties"));
   }
-  if (params.cycles_power != 0x3F && params.cycles_power > kMaxCyclesPower)
+  if (params.cycles_power != 0x3F && params.cycles_power > max_cycles_power)
     return std::unexpected(SevenZipError::other("unsupported key derivation cost"));
   return params;
 }
@@ -41,10 +41,10 @@ SecureBuffer derive_aes_key(const AesParams& params, std::span<const std::uint8_
   }
   // Many rounds per update: salt, password and counter repeated, the counters filled in per batch.
   const std::size_t round = params.salt.size() + password.size() + 8;
-  constexpr std::uint64_t kBatch = 64;
+  constexpr std::uint64_t batch_rounds = 64;
   const std::uint64_t rounds = std::uint64_t{1} << params.cycles_power;
-  SecureBuffer batch(round * kBatch);
-  for (std::uint64_t r = 0; r < kBatch; ++r) {
+  SecureBuffer batch(round * batch_rounds);
+  for (std::uint64_t r = 0; r < batch_rounds; ++r) {
     std::uint8_t* at = batch.data() + r * round;
     std::copy(params.salt.begin(), params.salt.end(), at);
     std::copy(password.begin(), password.end(), at + params.salt.size());
@@ -52,7 +52,7 @@ SecureBuffer derive_aes_key(const AesParams& params, std::span<const std::uint8_
   EVP_MD_CTX* md = EVP_MD_CTX_new();
   EVP_DigestInit_ex(md, EVP_sha256(), nullptr);
   for (std::uint64_t done = 0; done < rounds;) {
-    const std::uint64_t now = std::min(kBatch, rounds - done);
+    const std::uint64_t now = std::min(batch_rounds, rounds - done);
     for (std::uint64_t r = 0; r < now; ++r) {
       std::uint8_t* counter = batch.data() + r * round + round - 8;
       const std::uint64_t value = done + r;
@@ -69,12 +69,12 @@ SecureBuffer derive_aes_key(const AesParams& params, std::span<const std::uint8_
 
 namespace {
 
-constexpr std::size_t kChunk = 1 << 16;
+constexpr std::size_t chunk = 1 << 16;
 
 class AesReader final : public Reader {
  public:
   AesReader(std::unique_ptr<Reader> source, EVP_CIPHER_CTX* ctx)
-      : source_(std::move(source)), ctx_(ctx), in_(kChunk + 16), out_(kChunk + 32) {}
+      : source_(std::move(source)), ctx_(ctx), in_(chunk + 16), out_(chunk + 32) {}
   ~AesReader() override { EVP_CIPHER_CTX_free(ctx_); }
   AesReader(const AesReader&) = delete;
   AesReader& operator=(const AesReader&) = delete;
@@ -84,7 +84,7 @@ class AesReader final : public Reader {
     if (failure_) return std::unexpected(*failure_);
     while (out_pos_ == out_end_) {
       if (ended_) return 0;
-      auto n = source_->read(std::span(in_).subspan(pending_, kChunk));
+      auto n = source_->read(std::span(in_).subspan(pending_, chunk));
       if (!n) {
         if (n.error().kind() == IoErrorKind::Interrupted) continue;
         failure_ = n.error();

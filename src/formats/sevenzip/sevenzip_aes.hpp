@@ -21,7 +21,7 @@ struct AesParams {
 };
 
 // The most rounds we derive a key with (2^24, what the format's writers allow); more is Unsupported.
-inline constexpr unsigned kMaxCyclesPower = 24;
+inline constexpr unsigned max_cycles_power = 24;
 
 // Parses the coder properties; Other ("damaged ...") for a malformed layout, Other for too many rounds.
 SevenZipResult<AesParams> parse_aes_properties(std::span<const std::uint8_t> properties);

@@ -14,10 +14,10 @@
 namespace brosk::sevenzip {
 namespace {
 
-constexpr std::uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
-constexpr std::uint8_t kHeaderId = 0x01;
-constexpr std::uint8_t kEncodedHeaderId = 0x17;
-constexpr int kMaxHeaderLayers = 4;
+constexpr std::uint8_t signature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+constexpr std::uint8_t header_id = 0x01;
+constexpr std::uint8_t encoded_header_id = 0x17;
+constexpr int max_header_layers = 4;
 
 std::uint32_t crc32_of(std::span<const std::uint8_t> b) {
   return static_cast<std::uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size())));
@@ -147,8 +147,8 @@ SevenZipResult<Header> read_database(SeekReader& archive, std::vector<std::uint8
                                      FolderKeys& keys, const SevenZipLimits& limits) {
   const ParseBounds bounds{offset};
   if (bytes.empty()) return Header{};  // an archive with nothing in it
-  for (int layer = 0; bytes[0] == kEncodedHeaderId; ++layer) {
-    if (layer == kMaxHeaderLayers) return std::unexpected(SevenZipError::other("damaged header (packed header)"));
+  for (int layer = 0; bytes[0] == encoded_header_id; ++layer) {
+    if (layer == max_header_layers) return std::unexpected(SevenZipError::other("damaged header (packed header)"));
     auto streams = parse_encoded_header(std::span(bytes).subspan(1), bounds);
     if (!streams) return std::unexpected(std::move(streams).error());
     auto decoded = decode_header_folder(archive, *streams, keys, limits);
@@ -156,7 +156,7 @@ SevenZipResult<Header> read_database(SeekReader& archive, std::vector<std::uint8
     bytes = std::move(*decoded);
     if (bytes.empty()) return std::unexpected(SevenZipError::other("damaged header (packed header)"));
   }
-  if (bytes[0] != kHeaderId) return std::unexpected(SevenZipError::other("damaged header"));
+  if (bytes[0] != header_id) return std::unexpected(SevenZipError::other("damaged header"));
   return parse_header(std::span(bytes).subspan(1), bounds);
 }
 
@@ -164,14 +164,14 @@ SevenZipResult<Header> read_database(SeekReader& archive, std::vector<std::uint8
 // then still ends the archive. Looks for it among the last bytes, newest candidate first.
 SevenZipResult<Header> find_database(SeekReader& archive, std::uint64_t length, FolderKeys& keys,
                                      const SevenZipLimits& limits) {
-  constexpr std::uint64_t kSearch = 1 << 20;
-  constexpr int kMaxAttempts = 64;
-  const std::uint64_t from = length - std::min(length - 32, kSearch);
+  constexpr std::uint64_t search_window = 1 << 20;
+  constexpr int max_attempts = 64;
+  const std::uint64_t from = length - std::min(length - 32, search_window);
   std::vector<std::uint8_t> tail(static_cast<std::size_t>(length - from));
   BROSK_TRY(read_at(archive, from, tail));
   int attempts = 0;
-  for (std::size_t i = tail.size(); i-- > 0 && attempts < kMaxAttempts;) {
-    if (tail[i] != kHeaderId && tail[i] != kEncodedHeaderId) continue;
+  for (std::size_t i = tail.size(); i-- > 0 && attempts < max_attempts;) {
+    if (tail[i] != header_id && tail[i] != encoded_header_id) continue;
     ++attempts;
     std::vector<std::uint8_t> bytes(tail.begin() + static_cast<std::ptrdiff_t>(i), tail.end());
     auto header = read_database(archive, std::move(bytes), from + i, keys, limits);
@@ -195,7 +195,7 @@ SevenZipResult<std::unique_ptr<SevenZipArchive>> SevenZipArchive::open(SeekReade
   std::array<std::uint8_t, 32> start{};
   if (*length < start.size()) return std::unexpected(SevenZipError::other("not a 7z archive"));
   BROSK_TRY(read_at(archive, 0, start));
-  if (std::memcmp(start.data(), kSignature, sizeof(kSignature)) != 0)
+  if (std::memcmp(start.data(), signature, sizeof(signature)) != 0)
     return std::unexpected(SevenZipError::other("not a 7z archive"));
   if (start[6] != 0) return std::unexpected(SevenZipError::other("unsupported 7z version"));
   FolderKeys keys(utf16le_password(password));

@@ -18,29 +18,29 @@ namespace brosk::sevenzip {
 namespace {
 
 enum Method : std::uint64_t {
-  kCopy = 0x00,
-  kDelta = 0x03,
-  kArm64 = 0x0A,
-  kRiscv = 0x0B,
-  kLzma2 = 0x21,
-  kSwap2 = 0x020302,
-  kSwap4 = 0x020304,
-  kLzma = 0x030101,
-  kX86 = 0x03030103,
-  kBcj2 = 0x0303011B,
-  kPowerPc = 0x03030205,
-  kIa64 = 0x03030401,
-  kArm = 0x03030501,
-  kArmThumb = 0x03030701,
-  kSparc = 0x03030805,
-  kPpmd = 0x030401,
-  kDeflate = 0x040108,
-  kDeflate64 = 0x040109,
-  kBzip2 = 0x040202,
-  kZstd = 0x04F71101,
-  kBrotli = 0x04F71102,
-  kLz4 = 0x04F71104,
-  kAes = 0x06F10701,
+  copy_method = 0x00,
+  delta = 0x03,
+  arm64 = 0x0A,
+  riscv = 0x0B,
+  lzma2 = 0x21,
+  swap2 = 0x020302,
+  swap4 = 0x020304,
+  lzma = 0x030101,
+  x86 = 0x03030103,
+  bcj2 = 0x0303011B,
+  power_pc = 0x03030205,
+  ia64 = 0x03030401,
+  arm = 0x03030501,
+  arm_thumb = 0x03030701,
+  sparc = 0x03030805,
+  ppmd = 0x030401,
+  deflate = 0x040108,
+  deflate64 = 0x040109,
+  bzip2 = 0x040202,
+  zstd = 0x04F71101,
+  brotli = 0x04F71102,
+  lz4 = 0x04F71104,
+  aes = 0x06F10701,
 };
 
 std::uint64_t method_of(const Coder& c) {
@@ -86,9 +86,9 @@ SevenZipResult<std::unique_ptr<Reader>> lift(IoResult<std::unique_ptr<T>> r) {
 // and for properties the decoder refuses anyway.
 std::uint64_t memory_named(std::uint64_t method, std::span<const std::uint8_t> props) {
   switch (method) {
-    case kLzma:
-    case kPpmd: return props.size() == 5 ? load_le32(props.data() + 1) : 0;
-    case kLzma2:
+    case lzma:
+    case ppmd: return props.size() == 5 ? load_le32(props.data() + 1) : 0;
+    case lzma2:
       if (props.size() != 1 || props[0] > 40) return 0;
       return props[0] == 40 ? 0xFFFFFFFFu : (std::uint64_t{2} | (props[0] & 1)) << (props[0] / 2 + 11);
     default: return 0;
@@ -99,38 +99,38 @@ SevenZipResult<std::unique_ptr<Reader>> make_coder(const Coder& coder, std::vect
                                                    std::uint64_t size, FolderKeys& keys, const DecodeLimits& limits) {
   const std::uint64_t method = method_of(coder);
   const auto& props = coder.properties;
-  const std::size_t wanted_inputs = method == kBcj2 ? 4 : 1;
+  const std::size_t wanted_inputs = method == bcj2 ? 4 : 1;
   if (in.size() != wanted_inputs) return std::unexpected(SevenZipError::other("damaged header (coder streams)"));
   std::unique_ptr<Reader> src = std::move(in[0]);
   switch (method) {
-    case kCopy: return src;
-    case kLzma: return lift(make_lzma_decoder(std::move(src), props, size, limits.dictionary));
-    case kLzma2: return lift(make_lzma2_decoder(std::move(src), props, size, limits.dictionary));
-    case kX86: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::X86, props));
-    case kPowerPc: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::PowerPc, props));
-    case kIa64: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Ia64, props));
-    case kArm: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Arm, props));
-    case kArmThumb: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::ArmThumb, props));
-    case kArm64: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Arm64, props));
-    case kSparc: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Sparc, props));
-    case kDelta: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Delta, props));
-    case kRiscv: {
+    case copy_method: return src;
+    case lzma: return lift(make_lzma_decoder(std::move(src), props, size, limits.dictionary));
+    case lzma2: return lift(make_lzma2_decoder(std::move(src), props, size, limits.dictionary));
+    case x86: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::X86, props));
+    case power_pc: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::PowerPc, props));
+    case ia64: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Ia64, props));
+    case arm: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Arm, props));
+    case arm_thumb: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::ArmThumb, props));
+    case arm64: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Arm64, props));
+    case sparc: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Sparc, props));
+    case delta: return lift(make_lzma_filter_decoder(std::move(src), LzmaFilter::Delta, props));
+    case riscv: {
       if (!props.empty() && props.size() != 4) return std::unexpected(SevenZipError::other("unsupported RISC-V properties"));
       const std::uint32_t start = props.empty() ? 0 : load_le32(props.data());
       return make_riscv_decoder(std::move(src), start);
     }
-    case kSwap2: return make_swap2_decoder(std::move(src));
-    case kSwap4: return make_swap4_decoder(std::move(src));
-    case kBcj2:
+    case swap2: return make_swap2_decoder(std::move(src));
+    case swap4: return make_swap4_decoder(std::move(src));
+    case bcj2:
       return make_bcj2_decoder({std::move(src), std::move(in[1]), std::move(in[2]), std::move(in[3])}, size);
-    case kPpmd: return lift(make_ppmd7z_decoder(std::move(src), props, size, limits.model_memory));
-    case kDeflate: return open_inflate_decoder(std::move(src));
-    case kDeflate64: return open_deflate64_decoder(std::move(src));
-    case kBzip2: return open_bzip2_decoder(std::move(src), Framing::Members);
-    case kZstd: return open_zstd_decoder(std::move(src), true);
-    case kLz4: return open_lz4_frame_decoder(std::move(src));
-    case kBrotli: return make_brotli_7z_decoder(std::move(src));
-    case kAes: {
+    case ppmd: return lift(make_ppmd7z_decoder(std::move(src), props, size, limits.model_memory));
+    case deflate: return open_inflate_decoder(std::move(src));
+    case deflate64: return open_deflate64_decoder(std::move(src));
+    case bzip2: return open_bzip2_decoder(std::move(src), Framing::Members);
+    case zstd: return open_zstd_decoder(std::move(src), true);
+    case lz4: return open_lz4_frame_decoder(std::move(src));
+    case brotli: return make_brotli_7z_decoder(std::move(src));
+    case aes: {
       if (!keys.has_password()) return std::unexpected(SevenZipError::password_required());
       auto params = parse_aes_properties(props);
       if (!params) return std::unexpected(std::move(params).error());
@@ -158,7 +158,7 @@ struct Builder {
     for (std::uint32_t k = 0; k < folder.coders[c].inputs; ++k) {
       const std::uint32_t input = first + k;
       const std::uint32_t source = folder.input_source[input];
-      if (source != Folder::kPacked) {
+      if (source != Folder::packed_source) {
         auto r = coder_output(source);
         if (!r) return r;
         inputs.push_back(std::move(*r));
@@ -173,7 +173,7 @@ struct Builder {
     auto made = make_coder(coder, std::move(inputs), folder.unpack_sizes[c], keys, left);
     if (made) {
       const std::uint64_t method = method_of(coder);
-      std::uint64_t& pool = method == kPpmd ? left.model_memory : left.dictionary;
+      std::uint64_t& pool = method == ppmd ? left.model_memory : left.dictionary;
       pool -= std::min(pool, memory_named(method, coder.properties));
     }
     return made;
@@ -192,7 +192,7 @@ std::span<const std::uint8_t> FolderKeys::key_for(const AesParams& params) {
 
 bool folder_is_encrypted(const Folder& folder) {
   for (const Coder& c : folder.coders) {
-    if (method_of(c) == kAes) return true;
+    if (method_of(c) == aes) return true;
   }
   return false;
 }

@@ -12,29 +12,29 @@ namespace brosk::sevenzip {
 namespace {
 
 enum Property : std::uint8_t {
-  kEnd = 0x00,
-  kArchiveProperties = 0x02,
-  kAdditionalStreamsInfo = 0x03,
-  kMainStreamsInfo = 0x04,
-  kFilesInfo = 0x05,
-  kPackInfo = 0x06,
-  kUnpackInfo = 0x07,
-  kSubStreamsInfo = 0x08,
-  kSize = 0x09,
-  kCrc = 0x0A,
-  kFolder = 0x0B,
-  kCodersUnpackSize = 0x0C,
-  kNumUnpackStream = 0x0D,
-  kEmptyStream = 0x0E,
-  kEmptyFile = 0x0F,
-  kAnti = 0x10,
-  kName = 0x11,
-  kMTime = 0x14,
-  kWinAttributes = 0x15,
+  end_id = 0x00,
+  archive_properties = 0x02,
+  additional_streams_info = 0x03,
+  main_streams_info = 0x04,
+  files_info = 0x05,
+  pack_info = 0x06,
+  unpack_info = 0x07,
+  sub_streams_info = 0x08,
+  size_id = 0x09,
+  crc_id = 0x0A,
+  folder_id = 0x0B,
+  coders_unpack_size = 0x0C,
+  num_unpack_stream = 0x0D,
+  empty_stream_id = 0x0E,
+  empty_file_id = 0x0F,
+  anti_id = 0x10,
+  name_id = 0x11,
+  m_time = 0x14,
+  win_attributes = 0x15,
 };
 
-constexpr std::uint32_t kMaxCoders = 64;
-constexpr std::uint32_t kMaxCoderInputs = 64;
+constexpr std::uint32_t max_coders = 64;
+constexpr std::uint32_t max_coder_inputs = 64;
 
 SevenZipError damaged(std::string_view what) { return SevenZipError::other(fmt::format("damaged header ({})", what)); }
 
@@ -142,9 +142,9 @@ SevenZipResult<void> read_pack_info(Cursor& in, StreamsInfo& s, const ParseBound
   if (!count) return std::unexpected(damaged("pack streams"));
   std::uint64_t offset = 32;
   if (!add_checked(offset, s.pack_pos)) return std::unexpected(damaged("pack position"));
-  for (std::uint8_t id = in.byte(); id != kEnd; id = in.byte()) {
+  for (std::uint8_t id = in.byte(); id != end_id; id = in.byte()) {
     if (in.failed()) return std::unexpected(damaged("pack info"));
-    if (id == kSize) {
+    if (id == size_id) {
       s.pack_sizes.clear();
       s.pack_offsets.clear();
       for (std::uint64_t i = 0; i < *count; ++i) {
@@ -153,7 +153,7 @@ SevenZipResult<void> read_pack_info(Cursor& in, StreamsInfo& s, const ParseBound
         s.pack_sizes.push_back(size);
         if (!add_checked(offset, size) || offset > bounds.data_end) return std::unexpected(damaged("pack sizes"));
       }
-    } else if (id == kCrc) {
+    } else if (id == crc_id) {
       auto crcs = read_digests(in, *count);  // pack stream digests: not needed to read the data
       if (!crcs) return std::unexpected(std::move(crcs).error());
     } else {
@@ -167,7 +167,7 @@ SevenZipResult<void> read_pack_info(Cursor& in, StreamsInfo& s, const ParseBound
 SevenZipResult<Folder> read_folder(Cursor& in) {
   Folder f;
   const auto coders = in.count(2);
-  if (!coders || *coders == 0 || *coders > kMaxCoders) return std::unexpected(damaged("coders"));
+  if (!coders || *coders == 0 || *coders > max_coders) return std::unexpected(damaged("coders"));
   std::uint32_t total_inputs = 0;
   for (std::uint64_t i = 0; i < *coders; ++i) {
     const std::uint8_t flags = in.byte();
@@ -178,7 +178,7 @@ SevenZipResult<Folder> read_folder(Cursor& in) {
     if ((flags & 0x10) != 0) {
       const std::uint64_t inputs = in.number();
       const std::uint64_t outputs = in.number();
-      if (inputs == 0 || inputs > kMaxCoderInputs) return std::unexpected(damaged("coder streams"));
+      if (inputs == 0 || inputs > max_coder_inputs) return std::unexpected(damaged("coder streams"));
       if (outputs != 1) return std::unexpected(SevenZipError::other("unsupported coder with several outputs"));
       c.inputs = static_cast<std::uint32_t>(inputs);
     }
@@ -188,16 +188,16 @@ SevenZipResult<Folder> read_folder(Cursor& in) {
     }
     if (in.failed()) return std::unexpected(damaged("coders"));
     total_inputs += c.inputs;
-    if (total_inputs > kMaxCoderInputs) return std::unexpected(damaged("coder streams"));
+    if (total_inputs > max_coder_inputs) return std::unexpected(damaged("coder streams"));
     f.coders.push_back(std::move(c));
   }
   const auto outputs = static_cast<std::uint32_t>(f.coders.size());
-  f.input_source.assign(total_inputs, Folder::kPacked);
+  f.input_source.assign(total_inputs, Folder::packed_source);
   std::vector<bool> output_bound(outputs, false);
   for (std::uint32_t b = 0; b + 1 < outputs; ++b) {
     const std::uint64_t input = in.number();
     const std::uint64_t output = in.number();
-    if (in.failed() || input >= total_inputs || output >= outputs || f.input_source[input] != Folder::kPacked ||
+    if (in.failed() || input >= total_inputs || output >= outputs || f.input_source[input] != Folder::packed_source ||
         output_bound[output]) {
       return std::unexpected(damaged("bindings"));
     }
@@ -208,12 +208,12 @@ SevenZipResult<Folder> read_folder(Cursor& in) {
   if (packed == 0) return std::unexpected(damaged("bindings"));
   if (packed == 1) {
     for (std::uint32_t i = 0; i < total_inputs; ++i) {
-      if (f.input_source[i] == Folder::kPacked) f.packed_inputs.push_back(i);
+      if (f.input_source[i] == Folder::packed_source) f.packed_inputs.push_back(i);
     }
   } else {
     for (std::uint32_t i = 0; i < packed; ++i) {
       const std::uint64_t input = in.number();
-      if (in.failed() || input >= total_inputs || f.input_source[input] != Folder::kPacked ||
+      if (in.failed() || input >= total_inputs || f.input_source[input] != Folder::packed_source ||
           std::find(f.packed_inputs.begin(), f.packed_inputs.end(), input) != f.packed_inputs.end()) {
         return std::unexpected(damaged("packed streams"));
       }
@@ -241,7 +241,7 @@ SevenZipResult<Folder> read_folder(Cursor& in) {
     ++reached;
     const std::uint32_t first = f.first_input(c);
     for (std::uint32_t k = 0; k < f.coders[c].inputs; ++k) {
-      if (f.input_source[first + k] != Folder::kPacked) stack.push_back(f.input_source[first + k]);
+      if (f.input_source[first + k] != Folder::packed_source) stack.push_back(f.input_source[first + k]);
     }
   }
   if (reached != outputs) return std::unexpected(damaged("bindings"));
@@ -249,7 +249,7 @@ SevenZipResult<Folder> read_folder(Cursor& in) {
 }
 
 SevenZipResult<void> read_unpack_info(Cursor& in, StreamsInfo& s) {
-  if (in.byte() != kFolder) return std::unexpected(damaged("folders"));
+  if (in.byte() != folder_id) return std::unexpected(damaged("folders"));
   const auto count = in.count(3);
   if (!count) return std::unexpected(damaged("folders"));
   if (in.byte() != 0) return std::unexpected(SevenZipError::other("unsupported external folders"));
@@ -262,12 +262,12 @@ SevenZipResult<void> read_unpack_info(Cursor& in, StreamsInfo& s) {
     s.folders.push_back(std::move(*folder));
   }
   if (pack > s.pack_sizes.size()) return std::unexpected(damaged("folders use more pack streams than there are"));
-  if (in.byte() != kCodersUnpackSize) return std::unexpected(damaged("unpack sizes"));
+  if (in.byte() != coders_unpack_size) return std::unexpected(damaged("unpack sizes"));
   for (Folder& f : s.folders) {
     for (std::size_t c = 0; c < f.coders.size(); ++c) f.unpack_sizes.push_back(in.number());
   }
-  for (std::uint8_t id = in.byte(); id != kEnd; id = in.byte()) {
-    if (in.failed() || id != kCrc) return std::unexpected(damaged("unpack info"));
+  for (std::uint8_t id = in.byte(); id != end_id; id = in.byte()) {
+    if (in.failed() || id != crc_id) return std::unexpected(damaged("unpack info"));
     auto crcs = read_digests(in, s.folders.size());
     if (!crcs) return std::unexpected(std::move(crcs).error());
     for (std::size_t i = 0; i < s.folders.size(); ++i) s.folders[i].crc = (*crcs)[i];
@@ -278,7 +278,7 @@ SevenZipResult<void> read_unpack_info(Cursor& in, StreamsInfo& s) {
 
 SevenZipResult<void> read_substreams(Cursor& in, StreamsInfo& s) {
   std::uint8_t id = in.byte();
-  if (id == kNumUnpackStream) {
+  if (id == num_unpack_stream) {
     for (Folder& f : s.folders) {
       const std::uint64_t n = in.number();
       // Each sub-stream but a folder's last needs at least a byte for its size.
@@ -287,7 +287,7 @@ SevenZipResult<void> read_substreams(Cursor& in, StreamsInfo& s) {
     }
     id = in.byte();
   }
-  const bool sizes_given = id == kSize;
+  const bool sizes_given = id == size_id;
   for (const Folder& f : s.folders) {
     if (f.substreams == 0) continue;
     std::uint64_t sum = 0;
@@ -309,8 +309,8 @@ SevenZipResult<void> read_substreams(Cursor& in, StreamsInfo& s) {
     if (!(f.substreams == 1 && f.crc)) unknown += f.substreams;
   }
   std::vector<std::optional<std::uint32_t>> listed;
-  while (id != kEnd) {
-    if (in.failed() || id != kCrc) return std::unexpected(damaged("sub-stream info"));
+  while (id != end_id) {
+    if (in.failed() || id != crc_id) return std::unexpected(damaged("sub-stream info"));
     auto crcs = read_digests(in, unknown);
     if (!crcs) return std::unexpected(std::move(crcs).error());
     listed = std::move(*crcs);
@@ -332,13 +332,13 @@ SevenZipResult<void> read_substreams(Cursor& in, StreamsInfo& s) {
 SevenZipResult<StreamsInfo> read_streams_info(Cursor& in, const ParseBounds& bounds) {
   StreamsInfo s;
   bool substreams_read = false;
-  for (std::uint8_t id = in.byte(); id != kEnd; id = in.byte()) {
+  for (std::uint8_t id = in.byte(); id != end_id; id = in.byte()) {
     if (in.failed()) return std::unexpected(damaged("streams info"));
     SevenZipResult<void> ok;
     switch (id) {
-      case kPackInfo: ok = read_pack_info(in, s, bounds); break;
-      case kUnpackInfo: ok = read_unpack_info(in, s); break;
-      case kSubStreamsInfo:
+      case pack_info: ok = read_pack_info(in, s, bounds); break;
+      case unpack_info: ok = read_unpack_info(in, s); break;
+      case sub_streams_info:
         if (s.folders.empty()) return std::unexpected(damaged("sub-streams without folders"));
         ok = read_substreams(in, s);
         substreams_read = true;
@@ -376,20 +376,20 @@ SevenZipResult<void> read_files_info(Cursor& in, Header& h) {
   std::vector<std::optional<std::uint32_t>> attributes(n);
   for (;;) {
     const std::uint64_t type = in.number();
-    if (type == kEnd || in.failed()) break;
+    if (type == end_id || in.failed()) break;
     const std::uint64_t size = in.number();
     Cursor prop(in.take(size));
     if (in.failed()) return std::unexpected(damaged("entry properties"));
     switch (type) {
-      case kEmptyStream:
+      case empty_stream_id:
         empty_stream = read_bits(prop, n);
         empties = static_cast<std::size_t>(std::count(empty_stream.begin(), empty_stream.end(), true));
         empty_file.assign(empties, false);
         anti.assign(empties, false);
         break;
-      case kEmptyFile: empty_file = read_bits(prop, empties); break;
-      case kAnti: anti = read_bits(prop, empties); break;
-      case kName: {
+      case empty_file_id: empty_file = read_bits(prop, empties); break;
+      case anti_id: anti = read_bits(prop, empties); break;
+      case name_id: {
         if (prop.byte() != 0) return std::unexpected(SevenZipError::other("unsupported external names"));
         const auto all = prop.take(prop.remaining());
         std::size_t start = 0;
@@ -402,7 +402,7 @@ SevenZipResult<void> read_files_info(Cursor& in, Header& h) {
         if (names.size() != n) return std::unexpected(damaged("names"));
         break;
       }
-      case kMTime: {
+      case m_time: {
         const auto defined = read_defined(prop, n);
         if (prop.byte() != 0) return std::unexpected(SevenZipError::other("unsupported external times"));
         for (std::size_t i = 0; i < n; ++i) {
@@ -410,7 +410,7 @@ SevenZipResult<void> read_files_info(Cursor& in, Header& h) {
         }
         break;
       }
-      case kWinAttributes: {
+      case win_attributes: {
         const auto defined = read_defined(prop, n);
         if (prop.byte() != 0) return std::unexpected(SevenZipError::other("unsupported external attributes"));
         for (std::size_t i = 0; i < n; ++i) {
@@ -471,7 +471,7 @@ SevenZipResult<Header> parse_header(std::span<const std::uint8_t> bytes, const P
   Cursor in(bytes);
   Header h;
   std::uint8_t id = in.byte();
-  if (id == kArchiveProperties) {
+  if (id == archive_properties) {
     for (;;) {
       const std::uint64_t type = in.number();
       if (type == 0 || in.failed()) break;
@@ -479,24 +479,24 @@ SevenZipResult<Header> parse_header(std::span<const std::uint8_t> bytes, const P
     }
     id = in.byte();
   }
-  if (id == kAdditionalStreamsInfo) {
+  if (id == additional_streams_info) {
     auto extra = read_streams_info(in, bounds);  // not used by any writer we know; read past it
     if (!extra) return std::unexpected(std::move(extra).error());
     id = in.byte();
   }
-  if (id == kMainStreamsInfo) {
+  if (id == main_streams_info) {
     auto streams = read_streams_info(in, bounds);
     if (!streams) return std::unexpected(std::move(streams).error());
     h.streams = std::move(*streams);
     id = in.byte();
   }
-  if (id == kFilesInfo) {
+  if (id == files_info) {
     BROSK_TRY(read_files_info(in, h));
     id = in.byte();
   } else if (!h.streams.substream_sizes.empty()) {
     return std::unexpected(damaged("streams without entries"));
   }
-  if (in.failed() || id != kEnd) return std::unexpected(damaged("end of header"));
+  if (in.failed() || id != end_id) return std::unexpected(damaged("end of header"));
   return h;
 }
 

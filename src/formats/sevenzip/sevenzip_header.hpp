@@ -22,7 +22,7 @@ struct Coder {
 // A folder: one chain (or graph) of coders whose one unbound output is the folder's data.
 struct Folder {
   std::vector<Coder> coders;
-  std::vector<std::uint32_t> input_source;  // per folder-wide coder input: the coder output feeding it, or kPacked
+  std::vector<std::uint32_t> input_source;  // per folder-wide coder input: the output feeding it, or packed_source
   std::vector<std::uint32_t> packed_inputs;  // folder-wide input of each of the folder's pack streams, in order
   std::vector<std::uint64_t> unpack_sizes;   // per coder (= per output)
   std::uint32_t main_coder = 0;              // the coder whose output is the folder's data
@@ -30,7 +30,7 @@ struct Folder {
   std::optional<std::uint32_t> crc;
   std::uint32_t substreams = 1;
 
-  static constexpr std::uint32_t kPacked = 0xFFFFFFFF;
+  static constexpr std::uint32_t packed_source = 0xFFFFFFFF;
   std::uint64_t unpack_size() const { return unpack_sizes[main_coder]; }
   // The folder-wide index of coder c's first input.
   std::uint32_t first_input(std::uint32_t c) const;
@@ -67,11 +67,11 @@ struct ParseBounds {
   std::uint64_t data_end = 0;  // absolute offset where the pack streams must end (the header's start)
 };
 
-// The streams info that follows kEncodedHeader (the header's own packed form). `bytes` starts after the
-// kEncodedHeader byte.
+// The streams info that follows encoded_header_id (the header's own packed form). `bytes` starts after the
+// encoded_header_id byte.
 SevenZipResult<StreamsInfo> parse_encoded_header(std::span<const std::uint8_t> bytes, const ParseBounds& bounds);
 
-// A plain header; `bytes` starts after the kHeader byte.
+// A plain header; `bytes` starts after the header_id byte.
 SevenZipResult<Header> parse_header(std::span<const std::uint8_t> bytes, const ParseBounds& bounds);
 
 }  // namespace brosk::sevenzip

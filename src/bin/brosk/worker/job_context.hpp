@@ -24,7 +24,7 @@ using ExtractAttemptResult = std::expected<ExtractedOutput, ActionError>;
 
 // How a job does its work, where tests need another value than the program's.
 struct JobSettings {
-  KdfParams klna_cost = kKlnaWriterKdf;  // the key derivation cost of a new .klna container
+  KdfParams klna_cost = klna_writer_kdf;  // the key derivation cost of a new .klna container
   // An extraction attempt in place of the program's own; empty: extract_archive.
   std::function<ExtractAttemptResult(const std::filesystem::path&, std::optional<std::span<const std::uint8_t>>,
                                      JobProgress&)>
