@@ -5,6 +5,7 @@
 #include <openssl/params.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/bytes.hpp"
@@ -24,6 +25,18 @@ constexpr std::size_t batch_blocks = 64;
 EVP_MAC* hmac_algorithm() {
   static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
   return mac;
+}
+
+// XORs whole blocks a word at a time: a byte loop over these buffers, which the compiler must assume
+// may overlap, is not vectorised and would cost more than the cipher itself.
+void xor_into(std::uint8_t* data, const std::uint8_t* stream, std::size_t size) {
+  for (std::size_t i = 0; i < size; i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, data + i, 8);
+    std::memcpy(&b, stream + i, 8);
+    a ^= b;
+    std::memcpy(data + i, &a, 8);
+  }
 }
 
 }  // namespace
@@ -113,7 +126,7 @@ void aes_entry_encrypt(AesEntryWriter& writer, std::span<std::uint8_t> data) {
     }
     int out_len = 0;
     EVP_EncryptUpdate(writer.aes_, stream, &out_len, counters, static_cast<int>(blocks * 16));
-    for (std::size_t i = 0; i < blocks * 16; ++i) p[i] ^= stream[i];
+    xor_into(p, stream, blocks * 16);
     p += blocks * 16;
     left -= blocks * 16;
   }
