@@ -22,7 +22,10 @@
 namespace brosk {
 
 inline constexpr std::size_t entry_copy_block = 256 * 1024;
-inline constexpr std::size_t entry_file_buffer = 1024 * 1024;
+// A file's bytes are gathered here before each write. Small enough to stay in a core's own cache
+// between the read or decode that fills it and the write that empties it: a 1 MiB block made large
+// files cost a third more system time (each byte fetched from memory twice).
+inline constexpr std::size_t entry_file_buffer = 256 * 1024;
 
 // Creates the output file at path for writing: a plain file already there is replaced (unlinked first,
 // never written through, so a hard link elsewhere keeps its content); the new file is created
@@ -58,8 +61,8 @@ class EntryOutput {
   JobProgress& progress() { return progress_; }
   DirCache* dir_cache() { return cache_; }
   std::span<std::uint8_t> buffer() { return buffer_; }
-  // The 1 MiB block each output file is gathered in before it is written, made on first use and
-  // reused for every file of the run.
+  // The block (entry_file_buffer) each output file is gathered in before it is written, made on first
+  // use and reused for every file of the run.
   std::span<std::uint8_t> file_block();
 
  private:
