@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "format_test_helpers.hpp"
+#include "formats/iso9660/iso_extent_reader.hpp"
 #include "support/iso_builder.hpp"
 
 namespace brosk::test {
@@ -77,6 +78,59 @@ TEST(IsoImages, LargeExtentsJoinedWithASmallTail) {
   const auto got = extract_image(image);
   ASSERT_TRUE(got.result) << failure_text(got.result);
   EXPECT_EQ(got.tree.at("BIG").data, std::string(a.begin(), a.end()) + std::string(second, 'b') + std::string(tail, 'c'));
+}
+
+TEST(IsoImages, LargeExtentsOffPageBoundariesExtractWhole) {
+  // Sectors of 2 KiB put every other extent half a page off: a file starting there is read, not copied
+  // by the system; the bytes are the same whichever way each part comes.
+  const std::size_t first = 300 * 1024, second = 400 * 1024;
+  IsoBytes a(first), b(second);
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<std::uint8_t>(i * 13 + i / 4096);
+  for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 5 + i / 2048);
+  const std::string whole = std::string(a.begin(), a.end()) + std::string(b.begin(), b.end());
+  for (const auto& [first_sector, second_sector] : {std::pair{41u, 401u}, std::pair{41u, 400u}, std::pair{40u, 401u}}) {
+    const IsoBytes root =
+        iso_directory(20, 20, {iso_record({"F.;1", first_sector, static_cast<std::uint32_t>(first), 0x80}),
+                               iso_record({"F.;1", second_sector, static_cast<std::uint32_t>(second), 0})});
+    IsoImage image;
+    image.primary(20, 2048).put(20, root).put(first_sector, a).put(second_sector, b);
+    const auto got = extract_image(image);
+    ASSERT_TRUE(got.result) << failure_text(got.result) << " " << first_sector << "/" << second_sector;
+    EXPECT_EQ(got.tree.at("F").data, whole) << first_sector << "/" << second_sector;
+  }
+}
+
+TEST(IsoImages, SystemCopyOfferedOnlyWherePagesLineUp) {
+  TempDir work;
+  IsoImage image;
+  image.primary(20, 2048).put(20, iso_directory(20, 20, {})).put(700, IsoBytes(2048 * 400, 'z'));
+  image.write(work / "image.iso");
+  auto file = File::open_read(work / "image.iso");
+  ASSERT_TRUE(file);
+  JobProgress progress;
+  constexpr std::size_t big = 300 * 1024;
+  struct Case {
+    std::vector<IsoExtent> extents;
+    std::size_t read_first;              // bytes read before asking
+    std::optional<std::size_t> offered;  // what stored_block(1 MiB) answers then
+  };
+  const Case cases[] = {
+      {{{700, big}}, 0, big},                          // page-aligned image offset, file offset 0
+      {{{701, big}}, 0, std::nullopt},                 // half a page off
+      {{{700, big}}, 2048, big - 2048},                // both offsets half a page on: they still line up
+      {{{701, 2048}, {703, big}}, 2048, big},          // the next extent lines up with the file offset
+      {{{701, 2048}, {704, big}}, 2048, std::nullopt},  // ...and here is half a page off it
+      {{{700, 200 * 1024}}, 0, std::nullopt},          // too small to be worth a system copy
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    bool refused = false;
+    IsoExtentReader reader(*file, IsoExtentReader::Direct{&*file, &*file, &refused}, progress, cases[k].extents);
+    std::vector<std::uint8_t> head(cases[k].read_first);
+    if (!head.empty()) {
+      ASSERT_TRUE(read_exact(reader, head)) << k;
+    }
+    EXPECT_EQ(reader.stored_block(1u << 20), cases[k].offered) << k;
+  }
 }
 
 TEST(IsoImages, SharedExtentsLoopsAndDepthLimit) {

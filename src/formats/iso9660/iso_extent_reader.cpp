@@ -19,6 +19,7 @@ IoResult<std::size_t> IsoExtentReader::counted(std::size_t n) {
   if (n == 0) return io_fail(IoErrorKind::UnexpectedEof, "ISO: the image ends inside a file");
   offset_ += n;
   remaining_ -= n;
+  delivered_ += n;
   return n;
 }
 
@@ -44,7 +45,7 @@ std::optional<std::size_t> IsoExtentReader::stored_block(std::size_t max) {
   if (direct_.stored == nullptr || *direct_.refused || max == 0) return std::nullopt;
   // Only moving to the next extent, which cannot fail on this path: it never seeks.
   if (!next_extent().value_or(false)) return 0;
-  if (remaining_ < stored_minimum) return std::nullopt;
+  if (remaining_ < stored_minimum || (offset_ - delivered_) % copy_alignment != 0) return std::nullopt;
   return static_cast<std::size_t>(std::min<std::uint64_t>(max, remaining_));
 }
 

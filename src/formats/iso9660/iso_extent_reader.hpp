@@ -35,12 +35,17 @@ class IsoExtentReader final : public StoredSource {
       : image_(image), direct_(direct), progress_(&progress), extents_(std::move(extents)) {}
 
   IoResult<std::size_t> read(std::span<std::uint8_t> buf) override;
-  // Blocks of at most max from an extent with at least `stored_minimum` bytes left; the tail of an
-  // extent, and small files, come through read().
+  // Blocks of at most max from an extent with at least `stored_minimum` bytes left, where the image
+  // offset and the file offset lie equally far into a memory page (`copy_alignment`); the tail of an
+  // extent, small files and the rest of a file whose pages do not line up come through read().
   std::optional<std::size_t> stored_block(std::size_t max) override;
   IoResult<bool> copy_block(File& out, std::size_t size) override;
 
   static constexpr std::uint64_t stored_minimum = 256 * 1024;
+  // The system's copy moves whole pages of the cache only when both sides line up; 2 KiB sectors often
+  // do not, and then its copy costs about half as much again as reading and writing (1 GiB: 0.84 s of
+  // system time against 0.58 s).
+  static constexpr std::uint64_t copy_alignment = 4096;
 
  private:
   // Moves to the next extent with data when the current one is used up; false at the end.
@@ -54,6 +59,7 @@ class IsoExtentReader final : public StoredSource {
   std::size_t next_ = 0;         // the extent to seek to when the current one is used up
   std::uint64_t offset_ = 0;     // image offset of the next byte of the current extent
   std::uint64_t remaining_ = 0;  // bytes left in the current extent
+  std::uint64_t delivered_ = 0;  // bytes of the file handed on so far: the output's position
 };
 
 }  // namespace brosk
