@@ -23,24 +23,26 @@ std::unique_ptr<Reader> open_deflate64_decoder(DecoderSource source) {
   return std::make_unique<Deflate64Reader>(std::move(source));
 }
 
-std::unique_ptr<Reader> open_bzip2_decoder(DecoderSource source, Framing framing) {
-  // The input buffer of bzip2's own tools: the decoder works in large blocks anyway.
-  return std::make_unique<StepReader>(std::move(source), make_bzip2_step(),
-                                      StepReaderOptions{.name = "bzip2", .input_capacity = 8192, .framing = framing});
+std::unique_ptr<Reader> open_bzip2_decoder(DecoderSource source, Framing framing, std::size_t input_capacity) {
+  return std::make_unique<StepReader>(
+      std::move(source), make_bzip2_step(),
+      StepReaderOptions{.name = "bzip2", .input_capacity = input_capacity, .framing = framing});
 }
 
 std::unique_ptr<Reader> open_xz_decoder(DecoderSource source, const XzOptions& options) {
   auto step = make_lzma_step("xz", [&](lzma_stream& stream) {
     return lzma_stream_decoder(&stream, options.memory_limit, options.concatenated ? LZMA_CONCATENATED : 0);
   });
-  return std::make_unique<StepReader>(std::move(source), std::move(step), StepReaderOptions{.name = "xz"});
+  return std::make_unique<StepReader>(std::move(source), std::move(step),
+                                      StepReaderOptions{.name = "xz", .input_capacity = options.input_capacity});
 }
 
-std::unique_ptr<Reader> open_lzip_decoder(DecoderSource source) {
+std::unique_ptr<Reader> open_lzip_decoder(DecoderSource source, std::size_t input_capacity) {
   auto step = make_lzma_step("lzip", [](lzma_stream& stream) {
     return lzma_lzip_decoder(&stream, UINT64_MAX, LZMA_CONCATENATED);
   });
-  return std::make_unique<StepReader>(std::move(source), std::move(step), StepReaderOptions{.name = "lzip"});
+  return std::make_unique<StepReader>(std::move(source), std::move(step),
+                                      StepReaderOptions{.name = "lzip", .input_capacity = input_capacity});
 }
 
 IoResult<std::unique_ptr<Reader>> open_lzma1_decoder(DecoderSource source, const Lzma1Options& options) {
@@ -67,16 +69,18 @@ IoResult<std::unique_ptr<Reader>> open_lzma1_decoder(DecoderSource source, const
       std::make_unique<StepReader>(std::move(source), std::move(step), StepReaderOptions{.name = options.format}));
 }
 
-std::unique_ptr<Reader> open_zstd_decoder(DecoderSource source, bool large_windows) {
-  // The library's recommended input size for streaming.
-  return std::make_unique<StepReader>(
-      std::move(source), make_zstd_step(large_windows),
-      StepReaderOptions{.name = "zstd", .input_capacity = ZSTD_DStreamInSize(), .framing = Framing::Members});
+std::unique_ptr<Reader> open_zstd_decoder(DecoderSource source, bool large_windows,
+                                          std::optional<std::size_t> input_capacity) {
+  return std::make_unique<StepReader>(std::move(source), make_zstd_step(large_windows),
+                                      StepReaderOptions{.name = "zstd",
+                                                        .input_capacity = input_capacity.value_or(ZSTD_DStreamInSize()),
+                                                        .framing = Framing::Members});
 }
 
-std::unique_ptr<Reader> open_lz4_frame_decoder(DecoderSource source) {
-  return std::make_unique<StepReader>(std::move(source), make_lz4_step(),
-                                      StepReaderOptions{.name = "lz4", .framing = Framing::Members});
+std::unique_ptr<Reader> open_lz4_frame_decoder(DecoderSource source, std::size_t input_capacity) {
+  return std::make_unique<StepReader>(
+      std::move(source), make_lz4_step(),
+      StepReaderOptions{.name = "lz4", .input_capacity = input_capacity, .framing = Framing::Members});
 }
 
 }  // namespace brosk

@@ -28,18 +28,25 @@ std::unique_ptr<Reader> open_inflate_decoder(DecoderSource source, StepDecoder& 
 // truncated data are InvalidData.
 std::unique_ptr<Reader> open_deflate64_decoder(DecoderSource source);
 
+// The size of the reads the decoders below draw their compressed bytes in, unless told otherwise.
+inline constexpr std::size_t default_decoder_input = 65536;
+
 // bzip2: one stream, or with Members every stream until the input ends (as parallel compressors write).
-std::unique_ptr<Reader> open_bzip2_decoder(DecoderSource source, Framing framing = Framing::Single);
+// By default it draws 8 KiB at a time, the input buffer of bzip2's own tools: the decoder works in large
+// blocks anyway.
+std::unique_ptr<Reader> open_bzip2_decoder(DecoderSource source, Framing framing = Framing::Single,
+                                           std::size_t input_capacity = 8192);
 
 struct XzOptions {
   bool concatenated = false;  // streams (and stream padding) one after another until the input ends
   std::uint64_t memory_limit = UINT64_MAX;
+  std::size_t input_capacity = default_decoder_input;  // compressed bytes drawn from the source per read
 };
 // xz streams with their block checks.
 std::unique_ptr<Reader> open_xz_decoder(DecoderSource source, const XzOptions& options = {});
 
 // lzip members (CRC32 and size checks) until the input ends; data after the last member are allowed.
-std::unique_ptr<Reader> open_lzip_decoder(DecoderSource source);
+std::unique_ptr<Reader> open_lzip_decoder(DecoderSource source, std::size_t input_capacity = default_decoder_input);
 
 // Raw LZMA (the first generation) with the settings a container's header gives.
 struct Lzma1Options {
@@ -52,10 +59,13 @@ struct Lzma1Options {
 IoResult<std::unique_ptr<Reader>> open_lzma1_decoder(DecoderSource source, const Lzma1Options& options);
 
 // zstd frames until the input ends; large_windows accepts windows up to the format's 2 GiB (else the
-// library's 128 MiB). Windows above the limit are Unsupported.
-std::unique_ptr<Reader> open_zstd_decoder(DecoderSource source, bool large_windows = true);
+// library's 128 MiB). Windows above the limit are Unsupported. Without an input size it draws the
+// library's recommended one.
+std::unique_ptr<Reader> open_zstd_decoder(DecoderSource source, bool large_windows = true,
+                                          std::optional<std::size_t> input_capacity = std::nullopt);
 
 // LZ4 frames (with their checksums) until the input ends.
-std::unique_ptr<Reader> open_lz4_frame_decoder(DecoderSource source);
+std::unique_ptr<Reader> open_lz4_frame_decoder(DecoderSource source,
+                                               std::size_t input_capacity = default_decoder_input);
 
 }  // namespace brosk

@@ -15,9 +15,10 @@ std::uint32_t round_up_16(std::uint64_t value) { return static_cast<std::uint32_
 // A header error of a raw LZMA stream: kind Other with the decoder's own text.
 std::unexpected<IoError> lzma_header_error(const char* text) { return io_fail(IoErrorKind::Other, text); }
 
-std::unique_ptr<Reader> open_gzip_decoder(DecoderSource source) {
-  return std::make_unique<StepReader>(std::move(source), make_gzip_member_decoder(),
-                                      StepReaderOptions{.name = "gzip", .input_capacity = 32768, .framing = Framing::Members});
+std::unique_ptr<Reader> open_gzip_decoder(DecoderSource source, std::size_t input_capacity) {
+  return std::make_unique<StepReader>(
+      std::move(source), make_gzip_member_decoder(),
+      StepReaderOptions{.name = "gzip", .input_capacity = input_capacity, .framing = Framing::Members});
 }
 
 // One byte already taken from a source, then the rest of the source.
@@ -76,15 +77,18 @@ IoResult<std::unique_ptr<Reader>> open_lzma_alone_decoder(DecoderSource source) 
 
 }  // namespace
 
-IoResult<std::unique_ptr<Reader>> open_stream_decoder(StreamKind kind, DecoderSource source) {
+IoResult<std::unique_ptr<Reader>> open_stream_decoder(StreamKind kind, DecoderSource source,
+                                                      std::optional<std::size_t> input_block) {
+  const std::size_t block = input_block.value_or(default_decoder_input);
   switch (kind) {
-    case StreamKind::Gzip: return open_gzip_decoder(std::move(source));
-    case StreamKind::Bzip2: return open_bzip2_decoder(std::move(source), Framing::Members);
-    case StreamKind::Xz: return open_xz_decoder(std::move(source), XzOptions{.concatenated = true});
+    case StreamKind::Gzip: return open_gzip_decoder(std::move(source), input_block.value_or(32768));
+    case StreamKind::Bzip2: return open_bzip2_decoder(std::move(source), Framing::Members, input_block.value_or(8192));
+    case StreamKind::Xz:
+      return open_xz_decoder(std::move(source), XzOptions{.concatenated = true, .input_capacity = block});
     case StreamKind::Lzma: return open_lzma_alone_decoder(std::move(source));
-    case StreamKind::Lzip: return open_lzip_decoder(std::move(source));
-    case StreamKind::Zstd: return open_zstd_decoder(std::move(source), true);
-    case StreamKind::Lz4: return open_lz4_frame_decoder(std::move(source));
+    case StreamKind::Lzip: return open_lzip_decoder(std::move(source), block);
+    case StreamKind::Zstd: return open_zstd_decoder(std::move(source), true, input_block);
+    case StreamKind::Lz4: return open_lz4_frame_decoder(std::move(source), block);
     case StreamKind::None: break;
   }
   return io_fail(IoErrorKind::InvalidInput, "no stream compression to decode");

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "codecs/decoder_source.hpp"
@@ -22,8 +23,10 @@ namespace brosk {
 // Creation reads nothing and fails only for raw LZMA, whose header it reads ("invalid props byte",
 // "dict size too large", "range decoder first byte is not zero": kind Other; cut short: UnexpectedEof;
 // more than 4 literal context and position bits: Unsupported), and for StreamKind::None (InvalidInput).
-// An owned source is released on failure. Not safe for concurrent use.
-IoResult<std::unique_ptr<Reader>> open_stream_decoder(StreamKind kind, DecoderSource source);
+// An owned source is released on failure. Not safe for concurrent use. `input_block`: the compressed
+// bytes drawn from the source per read (raw LZMA keeps its own); by default each decoder's own size.
+IoResult<std::unique_ptr<Reader>> open_stream_decoder(StreamKind kind, DecoderSource source,
+                                                      std::optional<std::size_t> input_block = std::nullopt);
 
 // Fills `buffer` from `decoder` until it is full or the decoder reports the end; returns the count.
 // Interrupted reads are retried; any other error is returned. The decoder is released afterwards.

@@ -21,7 +21,7 @@ std::string output_name(std::string_view archive_name) {
 }  // namespace
 
 FormatResult extract_single_stream(FormatRun& run) {
-  auto decoder = open_stream_decoder(run.stream, run.input);
+  auto decoder = open_stream_decoder(run.stream, run.input, stream_input_block);
   if (!decoder) return std::unexpected(map_io_error(std::move(decoder).error()));
   FormatResult result;
   {

@@ -59,7 +59,7 @@ FormatResult extract_entries(Reader& source, FormatRun& run) {
 
 FormatResult extract_tar(FormatRun& run) {
   if (run.stream == StreamKind::None) return extract_entries(run.input, run);
-  auto decoder = open_stream_decoder(run.stream, run.input);
+  auto decoder = open_stream_decoder(run.stream, run.input, stream_input_block);
   if (!decoder) return std::unexpected(map_io_error(std::move(decoder).error()));
   return extract_entries(**decoder, run);
 }

@@ -2,6 +2,7 @@
 // itself; the readers with their own folder (7z, RAR, CAB, LZH, ARJ, ISO 9660) declare their branch there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,6 +25,10 @@ struct FormatRun {
   std::string_view archive_name;
   std::optional<std::span<const std::uint8_t>> password;
 };
+
+// The compressed bytes a stream decoder draws per read: as large as the archive reader's buffer, so
+// that its reads pass that buffer by and the compressed data are copied once fewer.
+inline constexpr std::size_t stream_input_block = std::size_t{1} << 20;
 
 // TAR, plain or through the stream decoder: files and folders written, every other entry passed over.
 // The reader's errors, the decoder's and the output's as map_io_error makes them.
