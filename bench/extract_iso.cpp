@@ -43,27 +43,23 @@ int main(int argc, char** argv) {
   const auto options =
       brosk::bench::read_bench_options(argc, argv, {"bench_extract_iso", "[--only a|b]", 3, "/tmp/brosk-bench-iso"});
   if (!options) return 64;
-  const int runs = options->runs;
-  const std::string& only = options->only;
-  const fs::path& base = options->data;
-  const auto found = brosk::bench::program_beside_self("bench_brosk_extract");
-  if (!found) return 1;
-  const fs::path& driver = *found;
+  const auto driver = brosk::bench::program_beside_self("bench_brosk_extract");
+  if (!driver) return 1;
 
   const std::vector<Workload> workloads = {
       {"a", "(a) 16,384 files", make_many},
       {"b", "(b) 4 files of 256 MiB", make_large},
   };
   const std::vector<PeerTool> tools = {
-      {"brosk", {driver.string(), "{archive}"}},
+      {"brosk", {driver->string(), "{archive}"}},
       {"xorriso", {"xorriso", "-osirrox", "on", "-indev", "{archive}", "-extract", "/", "{out}"}},
       {"bsdtar -xf", {"bsdtar", "-xof", "{archive}", "-C", "{out}"}},
   };
 
   fmt::print("{:<24} {:<12} {:>9} {:>10} {:>12}\n", "workload", "tool", "wall s", "peak MiB", "time / ours");
   for (const auto& w : workloads) {
-    if (!only.empty() && only != w.key) continue;
-    const fs::path dir = base / w.key;
+    if (!options->only.empty() && options->only != w.key) continue;
+    const fs::path dir = options->data / w.key;
     const fs::path image_dir = dir / "image";
     const fs::path image = image_dir / "data.iso";
     if (!fs::exists(dir / "ready")) {
@@ -79,7 +75,7 @@ int main(int argc, char** argv) {
     }
     fmt::print("{:<24} image {:.1f} MiB\n", w.title, static_cast<double>(fs::file_size(image)) / (1 << 20));
 
-    auto results = run_peers(tools, image, image_dir, runs);
+    auto results = run_peers(tools, image, image_dir, options->runs);
     if (!results) return 1;
     print_peers(tools, *results, 24);
   }

@@ -40,24 +40,20 @@ int main(int argc, char** argv) {
   const auto options = brosk::bench::read_bench_options(
       argc, argv, {"bench_extract_tar", "[--only gz|zst|xz|tar]", 3, "/tmp/brosk-bench-tar"});
   if (!options) return 64;
-  const int runs = options->runs;
-  const std::string& only = options->only;
-  const fs::path& base = options->data;
-  const auto found = brosk::bench::program_beside_self("bench_brosk_extract");
-  if (!found) return 1;
-  const fs::path& driver = *found;
+  const auto driver = brosk::bench::program_beside_self("bench_brosk_extract");
+  if (!driver) return 1;
 
-  const fs::path tarball = base / "data.tar";
-  if (!fs::exists(base / "ready")) {
-    fs::remove_all(base);
-    fs::create_directories(base);
-    make_log_tree(base / "src", file_count);
-    if (run_quiet({"tar", "-cf", tarball.string(), "-C", (base / "src").string(), "."}) != 0) {
+  const fs::path tarball = options->data / "data.tar";
+  if (!fs::exists(options->data / "ready")) {
+    fs::remove_all(options->data);
+    fs::create_directories(options->data);
+    make_log_tree(options->data / "src", file_count);
+    if (run_quiet({"tar", "-cf", tarball.string(), "-C", (options->data / "src").string(), "."}) != 0) {
       fmt::print(stderr, "could not make {}\n", tarball.string());
       return 1;
     }
-    fs::remove_all(base / "src");
-    std::ofstream(base / "ready") << "1";
+    fs::remove_all(options->data / "src");
+    std::ofstream(options->data / "ready") << "1";
   }
 
   const std::vector<Workload> workloads = {
@@ -67,15 +63,15 @@ int main(int argc, char** argv) {
       {"tar", "tar (plain)", "data.tar", {}},
   };
   const std::vector<PeerTool> tools = {
-      {"brosk", {driver.string(), "{archive}"}},
+      {"brosk", {driver->string(), "{archive}"}},
       {"bsdtar -xf", {"bsdtar", "-xof", "{archive}", "-C", "{out}"}},
       {"tar -xf", {"tar", "--no-same-owner", "-xf", "{archive}", "-C", "{out}"}},
   };
 
   fmt::print("{:<18} {:<12} {:>9} {:>10} {:>12}\n", "workload", "tool", "wall s", "peak MiB", "time / ours");
   for (const auto& w : workloads) {
-    if (!only.empty() && only != w.key) continue;
-    const fs::path dir = base / w.key;
+    if (!options->only.empty() && options->only != w.key) continue;
+    const fs::path dir = options->data / w.key;
     const fs::path archive = dir / w.file;
     if (!fs::exists(archive)) {
       fs::remove_all(dir);
@@ -97,7 +93,7 @@ int main(int argc, char** argv) {
                static_cast<double>(fs::file_size(archive)) / (1 << 20),
                static_cast<double>(fs::file_size(tarball)) / (1 << 20));
 
-    auto results = run_peers(tools, archive, dir, runs);
+    auto results = run_peers(tools, archive, dir, options->runs);
     if (!results) return 1;
     print_peers(tools, *results, 18);
   }

@@ -65,12 +65,8 @@ int main(int argc, char** argv) {
         return true;
       });
   if (!options) return 64;
-  const int runs = options->runs;
-  const std::string& only = options->only;
-  const fs::path& base = options->data;
-  const auto found = brosk::bench::program_beside_self("bench_brosk_extract");
-  if (!found) return 1;
-  const fs::path& driver = *found;
+  const auto driver = brosk::bench::program_beside_self("bench_brosk_extract");
+  if (!driver) return 1;
 
   const std::vector<Workload> workloads = {
       {"a", "(a) 20,000 small files", brosk::bench::make_small_files, ""},
@@ -84,10 +80,10 @@ int main(int argc, char** argv) {
     std::vector<std::string> password_args;  // added before the archive for an encrypted workload
   };
   const std::vector<Tool> tools = {
-      {"brosk (isal)", {driver.string(), "--inflate", "isal"}, {"--password", "{pw}"}},
-      {"brosk (zlib)", {driver.string(), "--inflate", "zlib"}, {"--password", "{pw}"}},
-      {"brosk stream-only", {driver.string(), "--inflate", "isal", "--stream-only"}, {"--password", "{pw}"}},
-      {"brosk --test", {driver.string(), "--inflate", "isal", "--test"}, {"--password", "{pw}"}},
+      {"brosk (isal)", {driver->string(), "--inflate", "isal"}, {"--password", "{pw}"}},
+      {"brosk (zlib)", {driver->string(), "--inflate", "zlib"}, {"--password", "{pw}"}},
+      {"brosk stream-only", {driver->string(), "--inflate", "isal", "--stream-only"}, {"--password", "{pw}"}},
+      {"brosk --test", {driver->string(), "--inflate", "isal", "--test"}, {"--password", "{pw}"}},
       {"7zz x", {"7zz", "x", "-y", "-bd", "-bso0", "-o{out}"}, {"-p{pw}"}},
       {"unzip", {"unzip", "-q", "-o", "-d", "{out}"}, {"-P", "{pw}"}},
       {"bsdtar", {"bsdtar", "-x", "-C", "{out}"}, {"--passphrase", "{pw}"}},
@@ -95,8 +91,8 @@ int main(int argc, char** argv) {
 
   fmt::print("{:<24} {:<18} {:>9} {:>10} {:>12}\n", "workload", "tool", "wall s", "peak MiB", "time / ours");
   for (const auto& w : workloads) {
-    if (!only.empty() && only != w.key) continue;
-    const fs::path dir = base / w.key;
+    if (!options->only.empty() && options->only != w.key) continue;
+    const fs::path dir = options->data / w.key;
     const fs::path src = dir / "src";
     const fs::path arch_dir = dir / "archive";
     const fs::path zip = arch_dir / "data.zip";
@@ -122,7 +118,7 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::vector<Measure>> results;
     std::map<std::string, bool> failed;  // a peer that cannot read the workload (unzip and AES) is left out
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < options->runs; ++r) {
       for (const auto& t : tools) {
         if (failed[t.name]) continue;
         const fs::path out = arch_dir / "out";

@@ -106,13 +106,9 @@ int main(int argc, char** argv) {
   const auto options =
       brosk::bench::read_bench_options(argc, argv, {"bench_klna_pack", "[--only a|b|m]", 3, "/tmp/brosk-bench-pack"});
   if (!options) return 64;
-  const int runs = options->runs;
-  const std::string& only = options->only;
   // The same folders as bench_pack_zip, so the data is made once for both.
-  const fs::path& base = options->data;
-  const auto found = brosk::bench::program_beside_self("bench_brosk_pack");
-  if (!found) return 1;
-  const fs::path& driver = *found;
+  const auto driver = brosk::bench::program_beside_self("bench_brosk_pack");
+  if (!driver) return 1;
   const auto found_extract = brosk::bench::program_beside_self("bench_brosk_extract");
   if (!found_extract) return 1;
   const std::string extract = found_extract->string();
@@ -123,10 +119,10 @@ int main(int argc, char** argv) {
       {"m", "(m) (a) and (c), about 1 GiB", make_memory_tree, true},
   };
   const std::vector<PackTool> packers = {
-      {"brosk ZIP", {driver.string(), "--name", "out", "{src}"}, "out.zip"},
-      {"brosk .klna", {driver.string(), "--password", "bench", "--klna", "--name", "out", "{src}"}, "out.klna"},
+      {"brosk ZIP", {driver->string(), "--name", "out", "{src}"}, "out.zip"},
+      {"brosk .klna", {driver->string(), "--password", "bench", "--klna", "--name", "out", "{src}"}, "out.klna"},
       {"brosk .klna, no KDF",
-       {driver.string(), "--password", "bench", "--klna", "--kdf-cost", "8,1,1", "--name", "out-fast", "{src}"},
+       {driver->string(), "--password", "bench", "--klna", "--kdf-cost", "8,1,1", "--name", "out-fast", "{src}"},
        "out-fast.klna"},
       {"7zz -t7z -mhe -mx1",
        {"7zz", "a", "-t7z", "-mhe=on", "-pbench", "-mx1", "-mmt=" + cores, "-bd", "-bso0", "{dir}/out.7z", "{src}"},
@@ -147,16 +143,16 @@ int main(int argc, char** argv) {
     return dir / name;
   };
 
-  fmt::print("{} processors; times are medians of {} runs\n", cores, runs);
+  fmt::print("{} processors; times are medians of {} runs\n", cores, options->runs);
   fmt::print("{:<28} {:<22} {:>8} {:>10} {:>9} {:>10}\n", "workload", "tool", "wall s", "size MiB", "peak MiB",
              "time/ZIP");
   for (const auto& w : workloads) {
-    if (only.empty() ? w.memory : only != w.key) continue;
-    const fs::path dir = base / w.key;
+    if (options->only.empty() ? w.memory : options->only != w.key) continue;
+    const fs::path dir = options->data / w.key;
     const fs::path src = dir / "src";
     if (!fs::exists(src)) {
       fs::create_directories(dir);
-      w.make(base, src);
+      w.make(options->data, src);
     }
     fmt::print("{}\n", w.title);
     auto uses = [&](bool on_memory_tree) { return !w.memory || on_memory_tree; };
@@ -167,7 +163,7 @@ int main(int argc, char** argv) {
     std::map<std::string, std::vector<Measure>> packing, opening;
     std::map<std::string, std::uint64_t> sizes;
     std::vector<std::string> cmd;
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < options->runs; ++r) {
       for (const auto& t : packers) {
         if (!uses(t.on_memory_tree)) continue;
         fill(cmd, t.argv, {{"{src}", src.string()}, {"{dir}", dir.string()}});
@@ -180,7 +176,7 @@ int main(int argc, char** argv) {
         }
         packing[t.name].push_back(*m);
         sizes[t.name] = fs::file_size(out);
-        if (r + 1 == runs && opened(t.name)) {
+        if (r + 1 == options->runs && opened(t.name)) {
           const fs::path folder = open_folder(dir, t.name);
           fs::remove_all(folder);
           fs::create_directories(folder);
@@ -190,7 +186,7 @@ int main(int argc, char** argv) {
         }
       }
     }
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < options->runs; ++r) {
       for (const auto& o : openers) {
         if (!uses(o.on_memory_tree)) continue;
         const auto from = std::find_if(packers.begin(), packers.end(), [&](const PackTool& t) { return t.name == o.from; });

@@ -57,12 +57,8 @@ int main(int argc, char** argv) {
   const auto options =
       brosk::bench::read_bench_options(argc, argv, {"bench_pack_zip", "[--only a|b|c]", 3, "/tmp/brosk-bench-pack"});
   if (!options) return 64;
-  const int runs = options->runs;
-  const std::string& only = options->only;
-  const fs::path& base = options->data;
-  const auto found = brosk::bench::program_beside_self("bench_brosk_pack");
-  if (!found) return 1;
-  const fs::path& driver = *found;
+  const auto driver = brosk::bench::program_beside_self("bench_brosk_pack");
+  if (!driver) return 1;
   const std::string cores = std::to_string(std::max(1u, std::thread::hardware_concurrency()));
 
   const std::vector<Workload> workloads = {
@@ -76,20 +72,20 @@ int main(int argc, char** argv) {
     std::string output;              // the file it writes, under {dir}
   };
   const std::vector<Tool> tools = {
-      {"brosk", {driver.string(), "--name", "out", "{src}"}, "out.zip"},
-      {"brosk AES-256", {driver.string(), "--password", "bench", "--name", "out", "{src}"}, "out.zip"},
+      {"brosk", {driver->string(), "--name", "out", "{src}"}, "out.zip"},
+      {"brosk AES-256", {driver->string(), "--password", "bench", "--name", "out", "{src}"}, "out.zip"},
       {"pigz -9 (tar)", {"pigz", "-9", "-p", "{cores}", "-k", "-f", "{tar}"}, "data.tar.gz"},
       {"7zz -tzip -mx9", {"7zz", "a", "-tzip", "-mx9", "-mmt={cores}", "-bd", "-bso0", "{dir}/out.zip", "{src}"},
        "out.zip"},
       {"zip -r -9", {"zip", "-r", "-9", "-q", "{dir}/out.zip", "src"}, "out.zip"},
   };
 
-  fmt::print("{} processors; times are medians of {} runs\n", cores, runs);
+  fmt::print("{} processors; times are medians of {} runs\n", cores, options->runs);
   fmt::print("{:<28} {:<16} {:>8} {:>10} {:>7} {:>9} {:>11} {:>11}\n", "workload", "tool", "wall s", "size MiB",
              "ratio", "peak MiB", "time/ours", "size/ours");
   for (const auto& w : workloads) {
-    if (!only.empty() && only != w.key) continue;
-    const fs::path dir = base / w.key;
+    if (!options->only.empty() && options->only != w.key) continue;
+    const fs::path dir = options->data / w.key;
     const fs::path src = dir / "src";
     const fs::path tar = dir / "data.tar";
     if (!fs::exists(dir / "ready")) {
@@ -109,7 +105,7 @@ int main(int argc, char** argv) {
 
     std::map<std::string, std::vector<Measure>> measures;
     std::map<std::string, std::uint64_t> sizes;
-    for (int r = 0; r < runs; ++r) {
+    for (int r = 0; r < options->runs; ++r) {
       for (const auto& t : tools) {
         std::vector<std::string> cmd;
         for (const auto& a : t.argv) cmd.push_back(fill(a, values));

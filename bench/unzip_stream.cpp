@@ -146,9 +146,6 @@ int main(int argc, char** argv) {
   const auto options = brosk::bench::read_bench_options(
       argc, argv, {"bench_unzip_stream", "[--only a|b]", 5, "/tmp/brosk-bench-stream"});
   if (!options) return 64;
-  const int runs = options->runs;
-  const std::string& only = options->only;
-  const fs::path& base = options->data;
 
   struct Workload {
     std::string key, title;
@@ -161,8 +158,8 @@ int main(int argc, char** argv) {
   fmt::print("{:<24} {:<14} {:<10} {:>9} {:>9} {:>10} {:>16}\n", "workload", "archive", "mode", "wall s", "MiB/s",
              "peak MiB", "stream/parallel");
   for (const auto& w : workloads) {
-    if (!only.empty() && only != w.key) continue;
-    const fs::path dir = base / w.key;
+    if (!options->only.empty() && options->only != w.key) continue;
+    const fs::path dir = options->data / w.key;
     const fs::path src = dir / "src";
     if (!fs::exists(dir / "ready")) {
       fs::remove_all(dir);
@@ -181,7 +178,7 @@ int main(int argc, char** argv) {
       const fs::path zip = dir / (std::string(maker) + ".zip");
       std::vector<double> times[2];
       std::uint64_t peak[2] = {0, 0};
-      for (int r = 0; r < runs; ++r) {
+      for (int r = 0; r < options->runs; ++r) {
         for (int mode : {0, 1}) {
           const int m = (r % 2 == 0) ? mode : 1 - mode;  // alternate which goes first
           const fs::path out = dir / "out";
