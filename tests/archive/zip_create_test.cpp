@@ -45,9 +45,16 @@ void pack_to(const std::vector<InputEntry>& inputs, const std::filesystem::path&
   ASSERT_TRUE(finish_single_file_output(made->take_single_file()));
 }
 
-std::size_t thread_count() {
+// Our threads alive now: every thread the engine starts names itself "brosk-...", so neither the test's
+// own threads nor a sanitizer's helper thread are counted.
+std::size_t our_thread_count() {
   std::size_t n = 0;
-  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name.starts_with("brosk-")) ++n;
+  }
   return n;
 }
 
@@ -200,7 +207,7 @@ TEST(CreateZip, AFailingSaltSourceEndsTheArchiveAfterTheFilesBeforeIt) {
     test::write_file(src / name, name);
     inputs.push_back({src / name, name, 5, std::nullopt, false});
   }
-  const std::size_t before = thread_count();
+  const std::size_t before = our_thread_count();
   VectorWriter sink;
   JobProgress progress;
   ZipStreamSettings settings;
@@ -216,7 +223,7 @@ TEST(CreateZip, AFailingSaltSourceEndsTheArchiveAfterTheFilesBeforeIt) {
   ASSERT_EQ(written.error().kind(), ArchiveError::Kind::Io);
   EXPECT_EQ(written.error().io_error()->message(), "no random");
   EXPECT_EQ(progress.current_name(), "c.txt") << "d.txt was never opened";
-  EXPECT_EQ(thread_count(), before);
+  EXPECT_EQ(our_thread_count(), before);
   // a.txt and b.txt are complete encrypted entries (header, then salt, verification, data and code as
   // the header counts them); nothing follows.
   std::uint64_t at = 0;
@@ -348,10 +355,12 @@ TEST(CreateZip, CancelFromAnotherThreadStopsEveryThread) {
   test::TempDir src;
   test::write_file(src / "big.txt", test::compressible_bytes(24 * MiB));
   const std::vector<InputEntry> inputs{{src / "big.txt", "big.txt", 24 * MiB, std::nullopt, false}};
-  const std::size_t before = thread_count();
+  const std::size_t before = our_thread_count();
+  std::size_t during = 0;
   JobProgress progress;
   std::thread canceller([&] {
     while (progress.bytes_done() < 4 * MiB) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    during = our_thread_count();
     progress.request_cancel();
   });
   VectorWriter sink;
@@ -362,7 +371,8 @@ TEST(CreateZip, CancelFromAnotherThreadStopsEveryThread) {
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().kind(), ArchiveError::Kind::Cancelled);
   EXPECT_LT(progress.bytes_done(), 24 * MiB);
-  EXPECT_EQ(thread_count(), before);
+  EXPECT_GT(during, before) << "the reader and compression threads are counted while they run";
+  EXPECT_EQ(our_thread_count(), before);
 }
 
 TEST(CreateZip, ThreadStartRules) {

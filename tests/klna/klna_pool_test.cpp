@@ -203,10 +203,35 @@ void slow_first_frame(const KlnaFrame& frame) {
   if (frame.index == 0) std::this_thread::sleep_for(200ms);
 }
 
+// Frame 0's job waits until the test lets it go, which it does only after frames 1-3 have started and
+// had time to finish: the order comes from the test, not from how long each side sleeps.
+std::atomic<int> later_frames_started{0};
+std::atomic<bool> first_frame_may_finish{false};
+
+void first_frame_finishes_last(const KlnaFrame& frame) {
+  if (frame.index != 0) {
+    later_frames_started.fetch_add(1);
+    later_frames_started.notify_all();
+    return;
+  }
+  first_frame_may_finish.wait(false);
+}
+
+void let_first_frame_finish() {
+  first_frame_may_finish = true;
+  first_frame_may_finish.notify_all();
+}
+
 TEST_F(KlnaPoolTest, FramesFinishingOutOfOrderComeBackInOrder) {
   set_processor_count_override(4);
+  later_frames_started = 0;
+  first_frame_may_finish = false;
   within(60s, [&] {
-    KlnaPool pool(job(KlnaDirection::Encrypt, slow_first_frame));
+    KlnaPool pool(job(KlnaDirection::Encrypt, first_frame_finishes_last));
+    // Declared after the pool, so that a failed assertion lets frame 0 go before the pool joins it.
+    struct Release {
+      ~Release() { let_first_frame_finish(); }
+    } release;
     for (std::uint64_t i = 0; i < 4; ++i) {
       KlnaFramePtr slot = take_klna_frame(pool);
       slot->data.resize(64);
@@ -214,8 +239,14 @@ TEST_F(KlnaPoolTest, FramesFinishingOutOfOrderComeBackInOrder) {
       slot->last = i == 3;
       submit_klna_frame(pool, std::move(slot));
     }
-    std::this_thread::sleep_for(100ms);
-    EXPECT_FALSE(next_klna_frame(pool, false));  // frames 1-3 are done, but frame 0 is not
+    for (int started = 0; (started = later_frames_started.load()) < 3;) later_frames_started.wait(started);
+    // Frames 1-3 are running or done and frame 0 is held, so nothing may come back; asked for a while so
+    // that the finished ones have reached the pool.
+    bool early = false;
+    for (const auto until = std::chrono::steady_clock::now() + 50ms; std::chrono::steady_clock::now() < until;)
+      early = next_klna_frame(pool, false) != nullptr || early;
+    EXPECT_FALSE(early) << "a frame came back before frame 0";
+    let_first_frame_finish();
     for (std::uint64_t i = 0; i < 4; ++i) {
       KlnaFramePtr done = next_klna_frame(pool, true);
       ASSERT_TRUE(done);
