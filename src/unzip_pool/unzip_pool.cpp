@@ -14,6 +14,7 @@
 #include "platform/threads.hpp"
 #include "progress/cancelled.hpp"
 #include "unzip_pool/extract_zip.hpp"
+#include "unzip_pool/overlapped_sink.hpp"
 #include "zipread/zip_archive.hpp"
 
 namespace brosk {
@@ -127,6 +128,15 @@ IoResult<void> FileSink::write(std::span<const std::uint8_t> data) {
   return {};
 }
 
+IoResult<std::span<std::uint8_t>> FileSink::reserve(std::size_t want) { return out_.reserve(want); }
+
+IoResult<void> FileSink::commit(std::size_t n) {
+  BROSK_TRY(progress_.check_cancel());
+  out_.commit(n);
+  progress_.add_bytes_done(n);
+  return {};
+}
+
 IoResult<void> FileSink::flush() { return out_.flush(); }
 
 IoResult<void> CountOnlySink::write(std::span<const std::uint8_t> data) {
@@ -142,14 +152,23 @@ IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, Extract
                           const std::atomic<bool>* abort) {
   for (;;) {
     if (abort != nullptr && abort->load(std::memory_order_acquire)) return std::unexpected(cancelled_io_error());
-    auto n = entry.read(buffer);
+    // Straight into the sink's buffer where it has one: one copy of every byte fewer.
+    auto room = sink.reserve(buffer.size());
+    if (!room) return std::unexpected(std::move(room).error());
+    const bool in_sink = !room->empty();
+    const std::span<std::uint8_t> target = in_sink ? *room : buffer;
+    auto n = entry.read(target);
     if (!n) {
       if (n.error().kind() == IoErrorKind::Interrupted) continue;
       return std::unexpected(std::move(n).error());
     }
     if (*n == 0) return {};
     BROSK_TRY(guard.add_written(*n));
-    BROSK_TRY(sink.write(buffer.first(*n)));
+    if (in_sink) {
+      BROSK_TRY(sink.commit(*n));
+    } else {
+      BROSK_TRY(sink.write(buffer.first(*n)));
+    }
   }
 }
 
@@ -168,7 +187,18 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
   for (;;) {
     if (pool.aborted() || pool.progress().cancel_requested()) return std::unexpected(ArchiveError::cancelled());
 
-    // Next block of decoded bytes: a piece of the stored data itself, or what the decoder gives.
+    // Next block of decoded bytes: a piece of the stored data itself, or what the decoder gives, put
+    // straight into the sink's buffer where it has one.
+    std::span<std::uint8_t> target = buffer;
+    bool in_sink = false;
+    if (job.deflated) {
+      auto room = sink.reserve(buffer.size());
+      if (!room) return std::unexpected(map_io_error(std::move(room).error()));
+      if (!room->empty()) {
+        target = *room;
+        in_sink = true;
+      }
+    }
     std::span<const std::uint8_t> block;
     for (;;) {
       auto pending = input.pending();
@@ -178,7 +208,7 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
         input.consume(block.size());
         break;
       }
-      auto step = inflater.decode(*pending, buffer, input.ends());
+      auto step = inflater.decode(*pending, target, input.ends());
       if (!step) {
         const auto kind = step.error().kind();
         if (kind == IoErrorKind::InvalidData || kind == IoErrorKind::InvalidInput) return undecodable();
@@ -186,7 +216,7 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
       }
       input.consume(step->consumed);
       if (step->finished && job.exact_end && (step->overread != 0 || !input.exhausted())) return undecodable();
-      block = std::span<const std::uint8_t>(buffer).first(step->produced);
+      block = std::span<const std::uint8_t>(target).first(step->produced);
       if (step->produced > 0 || step->finished) break;
       if (step->consumed == 0) {
         // No progress on what was given: more input, or, when none can come, the stream ends early.
@@ -205,7 +235,8 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
     crc = zip_crc32(crc, block);
     if (auto counted = pool.guard().add_written(block.size()); !counted)
       return std::unexpected(fold_block_error(pool.guard(), std::move(counted).error()));
-    if (auto written = sink.write(block); !written) return std::unexpected(map_io_error(std::move(written).error()));
+    auto written = in_sink ? sink.commit(block.size()) : sink.write(block);
+    if (!written) return std::unexpected(map_io_error(std::move(written).error()));
   }
 }
 
@@ -222,6 +253,22 @@ ArchiveResult decode_entry_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& 
     return std::unexpected(fold_entry_read_error(*job.entry, job.name, pool.guard(), std::move(copied).error()));
   return {};
 }
+
+namespace {
+
+// Decodes the job into its open output through sink, flushes it and sets the file's time. The sink
+// lives only here, so that whatever it still writes has ended before a failed file is deleted.
+template <class Sink, class Decode>
+ArchiveResult write_output(EntryFile& output, const UnzipJob& job, Sink& sink, const Decode& decode) {
+  ArchiveResult result = decode(sink);
+  if (result) {
+    if (auto flushed = sink.flush(); !flushed) result = std::unexpected(map_io_error(std::move(flushed).error()));
+  }
+  if (result && job.modified) (void)set_file_modified_time(output.file, *job.modified);
+  return result;
+}
+
+}  // namespace
 
 ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, UnzipScratch& scratch) {
   auto decode = [&](UnzipSink& sink) {
@@ -243,13 +290,16 @@ ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, UnzipScratch& scratch
   }
   auto output = std::move(job.output);
   job.output.reset();
-  FileSink sink(output->file, pool.progress());
-  ArchiveResult result = decode(sink);
-  if (result) {
-    if (auto flushed = sink.flush(); !flushed) result = std::unexpected(map_io_error(std::move(flushed).error()));
+  ArchiveResult result;
+  if (job.uncompressed_size >= unzip_overlap_size) {
+    // A large entry: its blocks are written by a thread of their own while the next are decoded.
+    OverlappedFileSink sink(output->file, pool.progress());
+    result = write_output(*output, job, sink, decode);
+  } else {
+    FileSink sink(output->file, pool.progress());
+    result = write_output(*output, job, sink, decode);
   }
   if (result) {
-    if (job.modified) (void)set_file_modified_time(output->file, *job.modified);
     // A close that reports a deferred write error means the data did not all arrive.
     if (auto closed = output->file.close(); !closed) result = std::unexpected(map_io_error(std::move(closed).error()));
   }

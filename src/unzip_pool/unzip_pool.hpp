@@ -84,12 +84,23 @@ struct UnzipJob {
   std::string undecodable_message;
 };
 
-// Where decoded bytes go. Both sinks test the cancel flag before each write and add what they accept to
+// Where decoded bytes go. Every sink tests the cancel flag before each write and adds what it accepts to
 // the progress's bytes done.
 class UnzipSink {
  public:
   virtual ~UnzipSink() = default;
   virtual IoResult<void> write(std::span<const std::uint8_t> data) = 0;
+  // Room of up to want bytes in the sink's own buffer, for a decoder to put its bytes there itself
+  // instead of having them copied in; empty when the sink keeps no buffer (then write is used). Valid
+  // until the next call; commit takes the first n bytes of it as written.
+  virtual IoResult<std::span<std::uint8_t>> reserve(std::size_t want) {
+    (void)want;
+    return std::span<std::uint8_t>();
+  }
+  virtual IoResult<void> commit(std::size_t n) {
+    (void)n;
+    return {};
+  }
 };
 
 // file_sink_write: a 1 MiB buffer in front of the output file.
@@ -101,6 +112,8 @@ class FileSink final : public UnzipSink {
   FileSink(const FileSink&) = delete;
   FileSink& operator=(const FileSink&) = delete;
   IoResult<void> write(std::span<const std::uint8_t> data) override;
+  IoResult<std::span<std::uint8_t>> reserve(std::size_t want) override;
+  IoResult<void> commit(std::size_t n) override;
   // Writes out what is buffered.
   IoResult<void> flush();
 
