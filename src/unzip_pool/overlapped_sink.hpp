@@ -21,10 +21,12 @@ namespace brosk {
 
 // An entry at least this large (decoded) is written by its own writer thread.
 inline constexpr std::uint64_t unzip_overlap_size = 8ULL << 20;
-inline constexpr std::size_t unzip_overlap_block = 1024 * 1024;
-inline constexpr std::size_t unzip_overlap_blocks = 3;
+// Blocks small enough that the writer copies them out of the shared cache, not from memory: 1 MiB
+// blocks cost the writer half as much system time again.
+inline constexpr std::size_t unzip_overlap_block = 256 * 1024;
+inline constexpr std::size_t unzip_overlap_blocks = 8;
 
-// Three 1 MiB blocks in turn: a full one goes to the writer thread, which writes it to the file and
+// Eight 256 KiB blocks in turn: a full one goes to the writer thread, which writes it to the file and
 // gives it back. Not for concurrent use by its owner (the decoding thread). When the writer thread cannot
 // be started, every block is written on the owner's thread as it fills.
 class OverlappedFileSink final : public UnzipSink {
