@@ -104,9 +104,17 @@ std::optional<HeldEntryData> take_deflate_data(StreamInput& input, bool zip64, s
   HeldEntryData taken;
   std::vector<std::uint8_t>& data = taken.data;  // what lies before the input's available bytes
   // Bytes move from the input into data as they are looked at, so the input's buffer keeps its size; a
-  // candidate's record must be all in the input's buffer to be judged.
-  for (;;) {
-    const bool more = input.fill(std::max(record, end_scan_step));
+  // candidate's record must be all in the input's buffer to be judged. Past its first MiB the data gets
+  // room for the whole limit at once: no copy of it on the way, and no doubling that would hold it twice
+  // (room that is never written takes no memory).
+  auto append = [&](std::span<const std::uint8_t> more, bool last) {
+    const std::size_t need = data.size() + more.size();
+    if (need > data.capacity()) data.reserve(last ? need : data.capacity() == 0 ? std::max(need, end_scan_step) : limit + record);
+    data.insert(data.end(), more.begin(), more.end());
+  };
+  // The first look takes what is there (a small entry's end is usually in it); later ones ask for more.
+  for (bool first = true;; first = false) {
+    const bool more = input.fill(first ? record : std::max(record, end_scan_step));
     const auto bytes = input.available();
     const std::size_t base = data.size();  // the offset of bytes[0] in the entry's data
     std::size_t scanned = 0;
@@ -118,12 +126,10 @@ std::optional<HeldEntryData> take_deflate_data(StreamInput& input, bool zip64, s
         p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
         if (load_le32(bytes, p) == zip_descriptor_signature && load_size(bytes, p + 8, width) == base + p &&
             is_record_after_entry(load_le32(bytes, p + descriptor))) {
-          data.insert(data.end(), bytes.begin(), bytes.begin() + p);
+          append(bytes.first(p), true);
           taken.crc32 = load_le32(bytes, p + 4);
           taken.uncompressed_size = load_size(bytes, p + 8 + width, width);
           input.consume(p + descriptor);
-          // The job's memory counts against the pool's budget by its size: growth's slack is given back.
-          if (data.capacity() - data.size() > data.size() / 4) data.shrink_to_fit();
           return taken;
         }
         ++p;
@@ -135,7 +141,7 @@ std::optional<HeldEntryData> take_deflate_data(StreamInput& input, bool zip64, s
       input.unread(data);
       return std::nullopt;
     }
-    data.insert(data.end(), bytes.begin(), bytes.begin() + scanned);
+    append(bytes.first(scanned), false);
     input.consume(scanned);
   }
 }
