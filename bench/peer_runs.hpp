@@ -3,11 +3,15 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include <fmt/format.h>
 
@@ -22,13 +26,24 @@ struct PeerTool {
 
 using PeerResults = std::map<std::string, std::vector<Measure>>;
 
+// Flushes pending writes and gives the disk a second to finish them.
+inline void settle_disk() {
+  ::sync();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 // Runs every tool `runs` times in turn on `archive`, each into folder/out, and clears the folder but
 // the archive after each run. Nothing (with the failing tool named on standard error) when a run fails.
+// Each round starts with the next tool, and every run waits until the previous output's deletion has
+// reached the disk: the kernel's write-back of a deleted 1 GiB tree otherwise slows whichever run comes
+// next (by up to a third), which was always ours.
 inline std::optional<PeerResults> run_peers(const std::vector<PeerTool>& tools, const std::filesystem::path& archive,
                                             const std::filesystem::path& folder, int runs) {
   PeerResults results;
   for (int r = 0; r < runs; ++r) {
-    for (const PeerTool& t : tools) {
+    for (std::size_t i = 0; i < tools.size(); ++i) {
+      const PeerTool& t = tools[(i + static_cast<std::size_t>(r)) % tools.size()];
+      settle_disk();
       const std::filesystem::path out = folder / "out";
       std::filesystem::create_directories(out);
       std::vector<std::string> cmd;
