@@ -192,7 +192,11 @@ void expect_wrong_password_rejected(const fs::path& zip, const std::string& wron
     ASSERT_FALSE(none);
     EXPECT_TRUE(none.error().is_password_required()) << none.error().message();
     auto got = decode_entry(*z->archive, i, wrong);
-    ASSERT_FALSE(got) << "a wrong password decoded " << entry_name(z->archive->entries()[i]);
+    // An empty entry has nothing to check beyond ZipCrypto's one check byte, so the one wrong password in
+    // 256 that passes it decodes the entry's true, empty contents.
+    const ZipEntry& entry = z->archive->entries()[i];
+    if (got && got->empty() && entry.uncompressed_size == 0 && !entry.aes) continue;
+    ASSERT_FALSE(got) << "a wrong password decoded " << entry_name(entry);
     // The quick check catches most wrong passwords; the few it lets through fail the final check.
     bool invalid_password = got.error().kind() == ZipError::Kind::InvalidPassword;
     bool invalid_data = got.error().kind() == ZipError::Kind::Io &&
