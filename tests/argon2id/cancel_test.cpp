@@ -39,6 +39,13 @@ TEST(Argon2idCancel, FlagSetBeforeTheStartTakesNoMemory) {
 // has longer segments, and the flag is tested every few thousand blocks of a segment, not per pass).
 // The time after the cancel is counted in processor time, which is the work done whatever else the
 // machine runs; on an idle machine it is the wall time.
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer's instrumented stores make the wipe of the 64 MiB array alone take over a second.
+constexpr double cancel_limit_seconds = 5.0;
+#else
+constexpr double cancel_limit_seconds = 1.0;
+#endif
+
 TEST(Argon2idCancel, CancelMidwayEndsWithinASecondAndWipesTheArray) {
   for (std::uint32_t lanes : {1u, 4u}) {
     test::reset_large_allocations();
@@ -52,7 +59,7 @@ TEST(Argon2idCancel, CancelMidwayEndsWithinASecondAndWipesTheArray) {
     progress.request_cancel();
     ASSERT_EQ(running.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     const auto result = running.get();
-    EXPECT_LT(double(std::clock() - asked) / CLOCKS_PER_SEC, 1.0) << lanes << " lanes";
+    EXPECT_LT(double(std::clock() - asked) / CLOCKS_PER_SEC, cancel_limit_seconds) << lanes << " lanes";
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), Argon2idError::Cancelled);
     EXPECT_EQ(d.out[0], 0xAA) << "output written on cancel";
