@@ -3,16 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "formats/rar/rar5_crypto.hpp"
+#include "support/test_support.hpp"
 
 namespace brosk::rar {
 namespace {
 
-std::string hex(std::span<const std::uint8_t> d) {
-  std::string s;
-  char b[3];
-  for (auto x : d) std::snprintf(b, sizeof b, "%02x", x), s += b;
-  return s;
-}
+using test::hex;
 
 struct Vector {
   unsigned log2;

@@ -40,6 +40,8 @@ std::vector<std::uint8_t> random_bytes(std::size_t size, std::uint64_t seed = 1)
 std::vector<std::uint8_t> compressible_bytes(std::size_t size, std::uint64_t seed = 1);
 // The bytes of a text, viewed in place.
 std::span<const std::uint8_t> bytes_of(std::string_view text);
+// Lowercase hexadecimal digits of bytes, two per byte.
+std::string hex(std::span<const std::uint8_t> bytes);
 // The names of the items directly in a folder, sorted.
 std::vector<std::string> names_in(const std::filesystem::path& folder);
 

@@ -5,24 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.hpp"
 #include "zipwrite/pbkdf2_sha1.hpp"
 
 namespace brosk {
 namespace {
 
-std::span<const std::uint8_t> bytes_of(std::string_view s) {
-  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
-}
-
-std::string hex(std::span<const std::uint8_t> bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (std::uint8_t b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
+using test::bytes_of;
+using test::hex;
 
 // The derivation through the processor's path, after checking that the portable path agrees.
 std::vector<std::uint8_t> derive(std::string_view password, std::string_view salt, unsigned rounds,
