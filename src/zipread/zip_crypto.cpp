@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "core/wipe.hpp"
+#include "crypto/pbkdf2_sha1.hpp"
 
 namespace brosk {
 
@@ -219,12 +220,7 @@ ZipResult<std::unique_ptr<AesEntryReader>> open_winzip_aes(std::unique_ptr<Reade
   if (auto r = read_exact(*raw, head_span); !r) return std::unexpected(raw_read_error(std::move(r).error()));
 
   SecureBuffer derived(2 * key_len + 2);
-  // OpenSSL wants a non-null pointer even for an empty password.
-  static const char empty = 0;
-  const char* pw = password.empty() ? &empty : reinterpret_cast<const char*>(password.data());
-  if (PKCS5_PBKDF2_HMAC(pw, static_cast<int>(password.size()), head.data(), static_cast<int>(salt_len), 1000,
-                        EVP_sha1(), static_cast<int>(derived.size()), derived.data()) != 1)
-    return std::unexpected(ZipError::io(IoError(IoErrorKind::Other, "PBKDF2 failed")));
+  pbkdf2_hmac_sha1(password, head_span.first(salt_len), 1000, derived.span());
   if (derived[2 * key_len] != head[salt_len] || derived[2 * key_len + 1] != head[salt_len + 1])
     return std::unexpected(ZipError::invalid_password());
   auto reader = std::make_unique<AesReader>(std::move(raw), raw_size - salt_len - 2 - aes_code_size);

@@ -10,7 +10,7 @@
 
 #include "core/bytes.hpp"
 #include "core/wipe.hpp"
-#include "zipwrite/pbkdf2_sha1.hpp"
+#include "crypto/pbkdf2_sha1.hpp"
 
 namespace brosk {
 

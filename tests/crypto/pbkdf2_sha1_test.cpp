@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/test_support.hpp"
-#include "zipwrite/pbkdf2_sha1.hpp"
+#include "crypto/pbkdf2_sha1.hpp"
 
 namespace brosk {
 namespace {

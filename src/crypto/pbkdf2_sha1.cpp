@@ -1,4 +1,4 @@
-#include "zipwrite/pbkdf2_sha1.hpp"
+#include "crypto/pbkdf2_sha1.hpp"
 
 // OpenSSL 3 offers SHA-1's block function only through its deprecated low-level interface; the general
 // interface costs a context copy and a finish per hash, four times the hashing itself here.
