@@ -5,7 +5,10 @@
 // same run. Prints the median wall time, the output size, the peak memory and each tool's time and size
 // over ours.
 //
-//   bench_pack_zip [--runs N] [--only a|b|c]     data under $BROSK_BENCH_DIR or /tmp/brosk-bench-pack
+//   bench_pack_zip [--runs N] [--only a|b|c] [--tools brosk,aes,pigz,7zz,zip]
+//                                                 data under $BROSK_BENCH_DIR or /tmp/brosk-bench-pack
+// --tools runs only the tools named (all by default), so that one peer can be measured against ours
+// alone; without "brosk" no ratios are printed.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +49,17 @@ std::uint64_t tree_bytes(const fs::path& src) {
   return total;
 }
 
+// The comma-separated keys of `list`.
+std::set<std::string> keys_of(std::string_view list) {
+  std::set<std::string> keys;
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t end = std::min(list.find(',', start), list.size());
+    if (end > start) keys.emplace(list.substr(start, end - start));
+    start = end + 1;
+  }
+  return keys;
+}
+
 std::string fill(std::string arg, const std::map<std::string, std::string>& values) {
   for (const auto& [key, value] : values)
     for (std::size_t p; (p = arg.find(key)) != std::string::npos;) arg.replace(p, key.size(), value);
@@ -54,8 +69,14 @@ std::string fill(std::string arg, const std::map<std::string, std::string>& valu
 }  // namespace
 
 int main(int argc, char** argv) {
-  const auto options =
-      brosk::bench::read_bench_options(argc, argv, {"bench_pack_zip", "[--only a|b|c]", 3, "/tmp/brosk-bench-pack"});
+  std::set<std::string> wanted;  // tool keys; empty for all
+  const auto options = brosk::bench::read_bench_options(
+      argc, argv, {"bench_pack_zip", "[--only a|b|c] [--tools brosk,aes,pigz,7zz,zip]", 3, "/tmp/brosk-bench-pack"},
+      [&](std::string_view name, const char* value) {
+        if (name != "--tools") return false;
+        wanted = keys_of(value);
+        return true;
+      });
   if (!options) return 64;
   const auto driver = brosk::bench::program_beside_self("bench_brosk_pack");
   if (!driver) return 1;
@@ -67,18 +88,26 @@ int main(int argc, char** argv) {
       {"c", "(c) text, random, JPEG", brosk::bench::make_mixed_files},
   };
   struct Tool {
+    std::string key;  // what --tools names it by
     std::string name;
     std::vector<std::string> argv;  // {src}, {dir}, {tar}, {cores} are filled in
     std::string output;              // the file it writes, under {dir}
   };
-  const std::vector<Tool> tools = {
-      {"brosk", {driver->string(), "--name", "out", "{src}"}, "out.zip"},
-      {"brosk AES-256", {driver->string(), "--password", "bench", "--name", "out", "{src}"}, "out.zip"},
-      {"pigz -9 (tar)", {"pigz", "-9", "-p", "{cores}", "-k", "-f", "{tar}"}, "data.tar.gz"},
-      {"7zz -tzip -mx9", {"7zz", "a", "-tzip", "-mx9", "-mmt={cores}", "-bd", "-bso0", "{dir}/out.zip", "{src}"},
+  const std::vector<Tool> all_tools = {
+      {"brosk", "brosk", {driver->string(), "--name", "out", "{src}"}, "out.zip"},
+      {"aes", "brosk AES-256", {driver->string(), "--password", "bench", "--name", "out", "{src}"}, "out.zip"},
+      {"pigz", "pigz -9 (tar)", {"pigz", "-9", "-p", "{cores}", "-k", "-f", "{tar}"}, "data.tar.gz"},
+      {"7zz", "7zz -tzip -mx9", {"7zz", "a", "-tzip", "-mx9", "-mmt={cores}", "-bd", "-bso0", "{dir}/out.zip", "{src}"},
        "out.zip"},
-      {"zip -r -9", {"zip", "-r", "-9", "-q", "{dir}/out.zip", "src"}, "out.zip"},
+      {"zip", "zip -r -9", {"zip", "-r", "-9", "-q", "{dir}/out.zip", "src"}, "out.zip"},
   };
+  std::vector<Tool> tools;
+  for (const auto& t : all_tools)
+    if (wanted.empty() || wanted.erase(t.key) > 0) tools.push_back(t);
+  if (!wanted.empty()) {
+    fmt::print(stderr, "unknown tool {} (known: brosk, aes, pigz, 7zz, zip)\n", *wanted.begin());
+    return 64;
+  }
 
   fmt::print("{} processors; times are medians of {} runs\n", cores, options->runs);
   fmt::print("{:<28} {:<16} {:>8} {:>10} {:>7} {:>9} {:>11} {:>11}\n", "workload", "tool", "wall s", "size MiB",
@@ -129,7 +158,8 @@ int main(int argc, char** argv) {
       std::sort(v.begin(), v.end(), [](const Measure& a, const Measure& b) { return a.wall < b.wall; });
       return v[v.size() / 2].wall;
     };
-    const double ours = median(measures["brosk"]);
+    const bool with_ours = measures.contains("brosk");
+    const double ours = with_ours ? median(measures["brosk"]) : 0.0;
     const double our_size = static_cast<double>(sizes["brosk"]);
     for (const auto& t : tools) {
       const auto& v = measures[t.name];
@@ -137,9 +167,11 @@ int main(int argc, char** argv) {
       for (const auto& m : v) peak = std::max(peak, m.rss);
       const double wall = median(v);
       const double size = static_cast<double>(sizes[t.name]);
-      fmt::print("{:<28} {:<16} {:>8.2f} {:>10.1f} {:>6.1f}% {:>9.1f} {:>10.2f}x {:>10.3f}x\n", "", t.name, wall,
-                 size / (1 << 20), 100.0 * size / static_cast<double>(input), static_cast<double>(peak) / 1024,
-                 ours > 0 ? wall / ours : 0.0, our_size > 0 ? size / our_size : 0.0);
+      fmt::print("{:<28} {:<16} {:>8.2f} {:>10.1f} {:>6.1f}% {:>9.1f}", "", t.name, wall, size / (1 << 20),
+                 100.0 * size / static_cast<double>(input), static_cast<double>(peak) / 1024);
+      if (with_ours && ours > 0 && our_size > 0)
+        fmt::print(" {:>10.2f}x {:>10.3f}x", wall / ours, size / our_size);
+      fmt::print("\n");
     }
   }
   return 0;
