@@ -51,6 +51,20 @@ bool job_is_large(const UnzipJob& job) {
   return job.entry != nullptr || size >= unzip_copy_block;
 }
 
+// Holds an open output file while it waits (made when the entry was placed).
+bool job_holds_file(const UnzipJob& job) { return job.output || (job.slot && job.slot->created); }
+
+// The lane of a job: its output folder (the path up to the last separator); a test run has one lane.
+std::size_t folder_key(const UnzipJob& job) {
+  const std::filesystem::path* path = nullptr;
+  if (job.output) path = &job.output->path;
+  if (job.slot && job.slot->path) path = &*job.slot->path;
+  if (path == nullptr) return 0;
+  const std::string_view text(path->native());
+  const auto cut = text.rfind('/');
+  return std::hash<std::string_view>{}(cut == std::string_view::npos ? std::string_view() : text.substr(0, cut));
+}
+
 // Decoded by a method whose state may be large (see unzip_heavy_job_budget).
 bool job_is_heavy(const UnzipJob& job) {
   if (job.entry == nullptr) return false;
@@ -149,9 +163,9 @@ UnzipScratch::UnzipScratch(InflateBackend inflate)
     : buffer(unzip_copy_block, 0), input(unzip_copy_block, 0), inflater(make_inflater(inflate)) {}
 
 IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, ExtractGuard& guard, UnzipSink& sink,
-                          const std::atomic<bool>* abort) {
+                          const std::function<bool()>& stop) {
   for (;;) {
-    if (abort != nullptr && abort->load(std::memory_order_acquire)) return std::unexpected(cancelled_io_error());
+    if (stop && stop()) return std::unexpected(cancelled_io_error());
     // Straight into the sink's buffer where it has one: one copy of every byte fewer.
     auto room = sink.reserve(buffer.size());
     if (!room) return std::unexpected(std::move(room).error());
@@ -185,7 +199,7 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
   std::uint32_t crc = 0;
   std::uint64_t count = 0;
   for (;;) {
-    if (pool.aborted() || pool.progress().cancel_requested()) return std::unexpected(ArchiveError::cancelled());
+    if (pool.stops(job.seq) || pool.progress().cancel_requested()) return std::unexpected(ArchiveError::cancelled());
 
     // Next block of decoded bytes: a piece of the stored data itself, or what the decoder gives, put
     // straight into the sink's buffer where it has one.
@@ -249,7 +263,8 @@ ArchiveResult decode_entry_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& 
   }
   auto opened = open_entry_decoder(*job.entry, std::move(raw), job.password, scratch.inflater.get());
   if (!opened) return std::unexpected(fold_zip_error(std::move(opened).error()));
-  if (auto copied = copy_entry(**opened, scratch.buffer, pool.guard(), sink, &pool.abort_flag()); !copied)
+  auto stop = [&pool, seq = job.seq] { return pool.stops(seq); };
+  if (auto copied = copy_entry(**opened, scratch.buffer, pool.guard(), sink, stop); !copied)
     return std::unexpected(fold_entry_read_error(*job.entry, job.name, pool.guard(), std::move(copied).error()));
   return {};
 }
@@ -275,7 +290,7 @@ ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, UnzipScratch& scratch
     return job.entry ? decode_entry_job(pool, job, sink, scratch) : decode_job(pool, job, sink, scratch);
   };
   if (job.slot) {
-    if (pool.aborted() || pool.progress().cancel_requested()) {
+    if (pool.stops(job.seq) || pool.progress().cancel_requested()) {
       OutputPlacement::discard(*job.slot);
       return std::unexpected(ArchiveError::cancelled());
     }
@@ -339,12 +354,13 @@ void UnzipPool::bump(std::atomic<std::uint32_t>& counter) {
 }
 
 bool UnzipPool::caller_may_go_on() const {
-  const bool idle = queue_.empty() && in_progress_ == 0;
+  const bool idle = idle_locked();
   switch (caller_waits_) {
     case CallerWait::None: return false;
     case CallerWait::Idle: return idle;
     case CallerWait::Room:
-      return idle || ((!full_count_ || queue_.size() + in_progress_ <= unzip_job_budget / 2) &&
+      return idle || ((!full_count_ || queued_ + in_progress_ <= unzip_lookahead_budget / 2) &&
+                      (!full_files_ || open_files_ + in_progress_ <= unzip_job_budget / 2) &&
                       (!full_bytes_ || queued_bytes_ <= unzip_queue_budget / 2) && (!full_heavy_ || heavy_jobs_ == 0));
   }
   return true;
@@ -360,40 +376,88 @@ void UnzipPool::set_abort() {
   wake_all();
 }
 
-void UnzipPool::record_error(ArchiveError error) {
+void UnzipPool::record_error(ArchiveError error, std::uint64_t seq) {
   {
     std::lock_guard lock(mutex_);
-    if (!error_) {
+    if (!error_ || (error_seq_ != 0 && (seq == 0 || seq < error_seq_))) {
       error_ = std::move(error);
+      error_seq_ = seq;
       has_error_.store(true, std::memory_order_release);
     }
+    if (seq != 0 && seq < stop_after_.load(std::memory_order_relaxed))
+      stop_after_.store(seq, std::memory_order_release);
   }
   wake_all();
 }
 
 std::optional<ArchiveError> UnzipPool::take_error_locked() {
-  if (!error_) return std::nullopt;
+  if (!error_ || (error_seq_ != 0 && !idle_locked())) return std::nullopt;
   ArchiveError taken = std::move(*error_);
   error_ = ArchiveError::cancelled();
+  error_seq_ = 0;
   return taken;
 }
 
 std::optional<ArchiveError> UnzipPool::take_error() {
   // The common case, no error, without taking the lock that the workers use after every job.
   if (!has_error_.load(std::memory_order_acquire)) return std::nullopt;
-  std::lock_guard lock(mutex_);
-  return take_error_locked();
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const std::uint32_t seen = wake_.load(std::memory_order_acquire);
+    if (auto error = take_error_locked()) return error;
+    // An earlier job may still fail in its place: the error stands once every job has ended.
+    caller_waits_ = CallerWait::Idle;
+    wait_for_change(lock, wake_, seen);
+    caller_waits_ = CallerWait::None;
+  }
+}
+
+void UnzipPool::enqueue_locked(UnzipJob job) {
+  const std::size_t key = folder_key(job);
+  auto found = lane_of_.find(key);
+  if (found == lane_of_.end()) {
+    lanes_.push_back(Lane{key, {}, 0});
+    found = lane_of_.emplace(key, std::prev(lanes_.end())).first;
+  }
+  found->second->jobs.push_back(std::move(job));
+  ++queued_;
+}
+
+std::optional<UnzipPool::LaneIt> UnzipPool::pick_lane_locked() {
+  // Enough lanes for every worker to have one of its own; the scan stays short under the lock.
+  constexpr std::size_t lanes_looked_at = 2 * unzip_max_workers;
+  std::optional<LaneIt> best;
+  std::size_t looked = 0;
+  for (auto it = lanes_.begin(); it != lanes_.end() && looked < lanes_looked_at; ++it) {
+    if (it->jobs.empty()) continue;
+    ++looked;
+    if (it->running == 0) return it;
+    if (!best || it->running < (*best)->running) best = it;
+  }
+  return best;
+}
+
+void UnzipPool::lane_done_locked(LaneIt lane) {
+  if (lane->jobs.empty() && lane->running == 0) {
+    lane_of_.erase(lane->key);
+    lanes_.erase(lane);
+  }
 }
 
 void UnzipPool::drop_queued_jobs() {
-  std::deque<UnzipJob> dropped;
+  std::list<Lane> dropped;
   {
     std::lock_guard lock(mutex_);
-    dropped.swap(queue_);
+    dropped.swap(lanes_);
+    lane_of_.clear();
+    queued_ = 0;
+    open_files_ = 0;
     queued_bytes_ = 0;
     heavy_jobs_ = 0;
   }
-  for (auto& job : dropped) drop_job_output(job);
+  for (auto& lane : dropped) {
+    for (auto& job : lane.jobs) drop_job_output(job);
+  }
 }
 
 ArchiveResult UnzipPool::finish(ArchiveResult loop_result) {
@@ -420,21 +484,33 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
   }
   const std::uint64_t size = job.data.size();
   const bool heavy = job_is_heavy(job);
+  const bool holds_file = job_holds_file(job);
+  const bool large = job_is_large(job);
   std::unique_lock lock(pool.mutex_);
+  job.seq = pool.next_seq_++;
   for (;;) {
     const std::uint32_t seen = pool.wake_.load(std::memory_order_acquire);
-    if (auto error = pool.take_error_locked()) {
-      lock.unlock();
-      drop_job_output(job);
-      return std::unexpected(std::move(*error));
+    if (pool.error_) {
+      if (auto error = pool.take_error_locked()) {
+        lock.unlock();
+        drop_job_output(job);
+        return std::unexpected(std::move(*error));
+      }
+      // An earlier job may still fail in the recorded error's place: wait for every job to end.
+      pool.caller_waits_ = UnzipPool::CallerWait::Idle;
+      pool.wait_for_change(lock, pool.wake_, seen);
+      pool.caller_waits_ = UnzipPool::CallerWait::None;
+      continue;
     }
     const bool bytes_fit = pool.queued_bytes_ == 0 || pool.queued_bytes_ + size <= unzip_queue_budget;
-    const bool count_fits = pool.queue_.size() + pool.in_progress_ < unzip_job_budget;
+    const bool count_fits = pool.queued_ + pool.in_progress_ < unzip_lookahead_budget;
+    const bool files_fit = !holds_file || pool.open_files_ + pool.in_progress_ < unzip_job_budget;
     const bool memory_fits = !heavy || pool.heavy_jobs_ < unzip_heavy_job_budget;
-    if (bytes_fit && count_fits && memory_fits) {
-      pool.queue_.push_back(std::move(job));
+    if (bytes_fit && count_fits && files_fit && memory_fits) {
+      pool.enqueue_locked(std::move(job));
       pool.queued_bytes_ += size;
       pool.heavy_jobs_ += heavy ? 1 : 0;
+      pool.open_files_ += holds_file ? 1 : 0;
       // Every worker that is awake looks at the queue again before it sleeps, so a sleeping one is
       // woken only when the queue holds more jobs than the awake workers will take soon: for a small
       // job a busy worker counts too (it is free again within microseconds, and a wake-up would cost
@@ -442,9 +518,8 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
       // only idle workers wait on this counter, and any of them can take the job) keeps sixteen
       // workers from costing more than the small entries they decode.
       const std::size_t awake = pool.threads_.size() - pool.sleeping_workers_;
-      const bool large = job_is_large(pool.queue_.back());
       const std::size_t takers = large ? awake - std::min(awake, pool.in_progress_) : awake;
-      const bool wake_one = pool.sleeping_workers_ > 0 && pool.queue_.size() > takers;
+      const bool wake_one = pool.sleeping_workers_ > 0 && pool.queued_ > takers;
       lock.unlock();
       pool.work_wake_.fetch_add(1, std::memory_order_acq_rel);
       if (wake_one) wake_address_one(pool.work_wake_);
@@ -453,6 +528,7 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
     // Woken once half the room is free, not for every job that ends.
     pool.caller_waits_ = UnzipPool::CallerWait::Room;
     pool.full_count_ = !count_fits;
+    pool.full_files_ = !files_fit;
     pool.full_bytes_ = !bytes_fit;
     pool.full_heavy_ = !memory_fits;
     pool.wait_for_change(lock, pool.wake_, seen);
@@ -465,7 +541,7 @@ ArchiveResult wait_for_jobs(UnzipPool& pool) {
   for (;;) {
     const std::uint32_t seen = pool.wake_.load(std::memory_order_acquire);
     if (auto error = pool.take_error_locked()) return std::unexpected(std::move(*error));
-    if (pool.queue_.empty() && pool.in_progress_ == 0) return {};
+    if (pool.idle_locked()) return {};
     pool.caller_waits_ = UnzipPool::CallerWait::Idle;
     pool.wait_for_change(lock, pool.wake_, seen);
     pool.caller_waits_ = UnzipPool::CallerWait::None;
@@ -477,33 +553,44 @@ void UnzipPool::worker_loop(UnzipScratch& scratch) {
   for (;;) {
     const std::uint32_t seen = work_wake_.load(std::memory_order_acquire);
     if (abort_.load(std::memory_order_acquire)) return;
-    if (!queue_.empty()) {
-      UnzipJob job = std::move(queue_.front());
-      queue_.pop_front();
+    if (auto lane = pick_lane_locked()) {
+      UnzipJob job = std::move((*lane)->jobs.front());
+      (*lane)->jobs.pop_front();
+      --queued_;
+      ++(*lane)->running;
       ++in_progress_;
       const std::uint64_t size = job.data.size();
       const std::size_t heavy = job_is_heavy(job) ? 1 : 0;
+      const std::size_t holds_file = job_holds_file(job) ? 1 : 0;
+      const std::uint64_t seq = job.seq;
       lock.unlock();
       // Kept so that a fault in the middle of the job can still remove its partial file.
       std::optional<std::filesystem::path> path;
       if (job.output) path = job.output->path;
       if (job.slot) path = job.slot->path;
       ArchiveResult result = run_at_thread_edge(
-          [&] { return run_unzip_job(*this, std::move(job), scratch); },
+          [&]() -> ArchiveResult {
+            // After an earlier job's failure a later one is not begun.
+            if (stops(seq)) {
+              drop_job_output(job);
+              return std::unexpected(ArchiveError::cancelled());
+            }
+            return run_unzip_job(*this, std::move(job), scratch);
+          },
           [&]() -> ArchiveResult {
             if (path) (void)remove_file(*path);
             return std::unexpected(ArchiveError::message(worker_fault_message()));
           });
-      // Recorded before the abort: the other jobs stop with Cancelled on seeing it, and theirs must
-      // find this error already in the slot.
-      if (!result) {
-        record_error(std::move(result).error());
-        set_abort();
-      }
+      // Later jobs stop with Cancelled on seeing it (dropped, as theirs come later); earlier ones run
+      // on, and a failure of theirs takes this one's place.
+      if (!result) record_error(std::move(result).error(), seq);
       lock.lock();
       queued_bytes_ -= size;
       heavy_jobs_ -= heavy;
+      open_files_ -= holds_file;
       --in_progress_;
+      --(*lane)->running;
+      lane_done_locked(*lane);
       // Only the calling thread waits for a job to end, and only for some ends; idle workers are not
       // woken for it.
       if (caller_may_go_on()) {

@@ -9,12 +9,16 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <functional>
+#include <limits>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "core/buffered_writer.hpp"
@@ -38,10 +42,14 @@ inline constexpr unsigned unzip_max_workers = 16;
 // archive offers positioned reads, goes to a worker as a range for the archive reader to decode.
 inline constexpr std::uint64_t unzip_worker_entry_limit = 16ULL << 20;
 inline constexpr std::uint64_t unzip_queue_budget = 64ULL << 20;  // compressed bytes held in memory by jobs
-// Jobs queued or running: each may hold an open output file, so many tiny entries must not exhaust the
-// process's descriptors (a soft limit of 256 leaves room for this and the archive's own files); it also
-// bounds the entries in flight when their bytes stay in the archive.
+// Jobs queued or running that hold an open output file (made when the entry was placed): many tiny
+// entries must not exhaust the process's descriptors (a soft limit of 256 leaves room for this, the
+// files the running jobs open and the archive's own files).
 inline constexpr std::size_t unzip_job_budget = 64;
+// Jobs queued or running in all: enough to hold the entries of several folders at once (an archive
+// usually lists a folder's files together), so that the workers create files in different folders
+// instead of queueing on one folder's lock. A job that opens its own file costs a few hundred bytes.
+inline constexpr std::size_t unzip_lookahead_budget = 4096;
 // Jobs queued or running whose method may take much memory to decode (anything but stored, DEFLATE and
 // Deflate64: an LZMA dictionary, a PPMd model, an xz or zstd window): one, so that these decoders take no
 // more memory than when the calling thread decoded them one after another.
@@ -76,6 +84,8 @@ struct UnzipJob {
   std::optional<std::uint64_t> modified;
   std::uint32_t crc32 = 0;
   bool deflated = false;             // false: stored
+  // Its place in the order of submission (entry order), given by submit_job; 0 for a job run directly.
+  std::uint64_t seq = 0;
   // The DEFLATE stream must end exactly where the held bytes end (a stream whose end was placed by
   // its data descriptor before it was decoded); else the entry is damaged.
   bool exact_end = false;
@@ -175,12 +185,24 @@ class UnzipPool {
   JobProgress& progress() const { return run_.progress(); }
   InflateBackend inflate_backend() const { return inflate_; }
   bool aborted() const { return abort_.load(std::memory_order_acquire); }
-  const std::atomic<bool>& abort_flag() const { return abort_; }
+  // Whether the job submitted as seq is to stop: the pool is aborted, or an earlier job has failed (a
+  // later failure lets the earlier jobs end, so that the error reported is the first entry's).
+  bool stops(std::uint64_t seq) const {
+    return aborted() || seq > stop_after_.load(std::memory_order_acquire);
+  }
 
  private:
   friend ArchiveResult submit_job(UnzipPool& pool, UnzipJob job);
   friend ArchiveResult wait_for_jobs(UnzipPool& pool);
   friend void unzip_worker(UnzipPool& pool, unsigned index);
+
+  // The queued jobs of one output folder, in submission order, and how many of its jobs run.
+  struct Lane {
+    std::size_t key = 0;
+    std::deque<UnzipJob> jobs;
+    unsigned running = 0;
+  };
+  using LaneIt = std::list<Lane>::iterator;
 
   // Waits for counter to change from `seen`; the lock is released meanwhile.
   void wait_for_change(std::unique_lock<std::mutex>& lock, std::atomic<std::uint32_t>& counter, std::uint32_t seen);
@@ -191,9 +213,19 @@ class UnzipPool {
   // Bumps both counters: a change that the calling thread and the workers may both wait for.
   void wake_all();
   void set_abort();
-  // Records error when none is recorded yet (or drops it). Takes the lock.
-  void record_error(ArchiveError error);
+  // Records the error of the job submitted as seq when no earlier job's error is recorded (else drops
+  // it); seq 0 (a fault outside any job) always stands. Takes the lock.
+  void record_error(ArchiveError error, std::uint64_t seq = 0);
+  // The recorded error once no earlier job can still record one in its place (every job has ended,
+  // or it is the marker); nothing otherwise, and the caller waits for the pool to go idle.
   std::optional<ArchiveError> take_error_locked();
+  bool idle_locked() const { return queued_ == 0 && in_progress_ == 0; }
+  // Queues a job in the lane of its output folder.
+  void enqueue_locked(UnzipJob job);
+  // The next job for a worker: from the first lane in which no job runs, else from the lane with the
+  // fewest running (looking at a bounded number of lanes). Nothing when no job is queued.
+  std::optional<LaneIt> pick_lane_locked();
+  void lane_done_locked(LaneIt lane);
   void worker_loop(UnzipScratch& scratch);
   void drop_queued_jobs();
 
@@ -201,16 +233,25 @@ class UnzipPool {
   const InflateBackend inflate_;
 
   std::mutex mutex_;
-  std::deque<UnzipJob> queue_;
+  // Queued jobs, by output folder: a worker prefers a folder no other worker creates files in, as the
+  // system makes one folder's entries one at a time.
+  std::list<Lane> lanes_;
+  std::unordered_map<std::size_t, LaneIt> lane_of_;
+  std::size_t queued_ = 0;
+  std::size_t open_files_ = 0;  // queued or running jobs that hold an open output file
+  std::uint64_t next_seq_ = 1;
   std::optional<ArchiveError> error_;
+  std::uint64_t error_seq_ = 0;  // the job whose error error_ holds; 0 when final (a fault, or the marker)
+  // The earliest failed job: every later one stops.
+  std::atomic<std::uint64_t> stop_after_{std::numeric_limits<std::uint64_t>::max()};
   std::atomic<bool> has_error_{false};  // error_ has been set (it stays set, as the marker)
   std::size_t sleeping_workers_ = 0;    // workers between their last look at the queue and waking
   // What the calling thread sleeps for, so that a worker wakes it only when that has come (not after
   // every job): room for more jobs (half the budgets free, or nothing left running), or no job at all.
   enum class CallerWait { None, Room, Idle };
   CallerWait caller_waits_ = CallerWait::None;
-  // For Room: the budgets that were full (jobs, bytes, the one heavy job).
-  bool full_count_ = false, full_bytes_ = false, full_heavy_ = false;
+  // For Room: the budgets that were full (jobs, open files, bytes, the one heavy job).
+  bool full_count_ = false, full_files_ = false, full_bytes_ = false, full_heavy_ = false;
   std::uint64_t queued_bytes_ = 0;
   std::size_t heavy_jobs_ = 0;  // queued or running, see unzip_heavy_job_budget
   std::size_t in_progress_ = 0;
@@ -229,10 +270,13 @@ class UnzipPool {
   std::vector<std::thread> threads_;
 };
 
-// Queues a job, blocking while 64 jobs are queued or running, while the compressed bytes they hold in
-// memory would pass 64 MiB (a job is always accepted when nothing is queued or running), or, for a job
-// whose method may take much memory, while another such job is queued or running. A recorded error is
-// taken out and returned instead, and the job is dropped (its output file deleted). Runs the job at once when the pool runs inline. Calling thread only.
+// Queues a job, blocking while 4096 jobs are queued or running, while 64 that hold an open file are (for
+// a job that holds one), while the compressed bytes they hold in memory would pass 64 MiB (a job is
+// always accepted when nothing is queued or running), or, for a job whose method may take much memory,
+// while another such job is queued or running. Jobs of different output folders may run in any order;
+// of two failing jobs the earlier one's error is the one reported. A recorded error is taken out (once
+// every job has ended) and returned instead, and the job is dropped (its output file deleted). Runs the
+// job at once when the pool runs inline. Calling thread only.
 ArchiveResult submit_job(UnzipPool& pool, UnzipJob job);
 // Waits until no job is queued or running; a recorded error is taken out and returned. Calling thread.
 ArchiveResult wait_for_jobs(UnzipPool& pool);
@@ -253,8 +297,8 @@ ArchiveResult decode_entry_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& 
 
 // The copy of one entry decoded by the archive reader: reads blocks from the entry's decoded bytes into
 // buffer, counts each with the guard, writes it through the sink. The first error of any step; the
-// Cancelled error once abort (when given) is set.
+// Cancelled error once stop (when given) answers true before a block.
 IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, ExtractGuard& guard, UnzipSink& sink,
-                          const std::atomic<bool>* abort = nullptr);
+                          const std::function<bool()>& stop = {});
 
 }  // namespace brosk
