@@ -6,23 +6,36 @@ namespace brosk {
 
 // Each change wakes only the threads that wait for it: with thousands of small files a wake of every
 // thread on every change would cost more than the work. The reader is the one thread every chunk passes
-// through, so it wakes a compression thread only when the queue was empty; a thread that takes a job and
-// leaves more behind wakes the next one. The writer is woken only for the chunk whose turn it is.
+// through, so it wakes a compression thread only once the queue holds a thread's batch (a job with a task
+// or a large one is a batch by itself), and before it waits for room; a thread that takes jobs and leaves
+// more behind wakes the next one. Small jobs below a batch may wait while the reader opens and reads the
+// next file, never longer. The writer is woken only for the chunk whose turn it is.
 
 CompressPipeline::CompressPipeline(unsigned compression_threads, int level, FileTaskMaker task_maker)
     : in_flight_bound_(std::max<std::uint64_t>(4 * std::uint64_t{compression_threads}, 8)),
+      batch_limit_(static_cast<std::size_t>(
+          std::max<std::uint64_t>(in_flight_bound_ / std::max(compression_threads, 1u), 1))),
       level_(level),
       task_maker_(std::move(task_maker)) {}
 
 bool CompressPipeline::submit(ChunkJob job) {
   std::unique_lock lock(mutex_);
+  if (submitted_ - written_ >= in_flight_bound_ && !jobs_.empty()) {
+    // The queued jobs must not wait for a wake that this thread, about to wait, cannot give.
+    lock.unlock();
+    worker_wake_.notify_one();
+    lock.lock();
+  }
   reader_wake_.wait(lock, [&] { return abort_ || submitted_ - written_ < in_flight_bound_; });
   if (abort_) return false;
   job.number = submitted_++;
-  const bool was_empty = jobs_.empty();
+  const bool whole_batch = job.task || job.data.size() >= batch_bytes / batch_limit_;
   jobs_.push_back(std::move(job));
+  // Only the job that completes a batch wakes: the thread woken for it may not have come yet, and
+  // it wakes the next itself when it leaves jobs behind.
+  const bool wake = whole_batch || jobs_.size() == batch_limit_;
   lock.unlock();
-  if (was_empty) worker_wake_.notify_one();
+  if (wake) worker_wake_.notify_one();
   return true;
 }
 
@@ -64,7 +77,7 @@ std::vector<ChunkJob> CompressPipeline::next_jobs() {
     bytes += jobs_.front().data.size();
     batch.push_back(std::move(jobs_.front()));
     jobs_.pop_front();
-  } while (!jobs_.empty() && !batch.front().task && !jobs_.front().task && batch.size() < batch_jobs &&
+  } while (!jobs_.empty() && !batch.front().task && !jobs_.front().task && batch.size() < batch_limit_ &&
            bytes + jobs_.front().data.size() <= batch_bytes);
   const bool more = !jobs_.empty();
   lock.unlock();

@@ -104,7 +104,7 @@ class CompressPipeline {
   bool aborted() const;
 
   // Compression thread: the next queued jobs, waiting for one: the first, and with it the small ones
-  // queued right behind it (at most batch_jobs, batch_bytes of data together), so that a thread woken
+  // queued right behind it (at most batch_limit(), batch_bytes of data together), so that a thread woken
   // for a tree of small files does not pay a wake and two locks per file. A job with a task is taken
   // alone: its task outweighs the wake it saves, and batched tasks would run one after another on one
   // thread while the others wait. Empty once abort is set, or
@@ -115,8 +115,11 @@ class CompressPipeline {
   // The same for several chunks under one lock.
   void file_results(std::vector<std::pair<std::uint64_t, ChunkOutcome>> outcomes);
 
-  static constexpr std::size_t batch_jobs = 16;
   static constexpr std::size_t batch_bytes = 256 * 1024;
+  // The most jobs one thread takes at a time: its share of the in-flight bound, so that every
+  // compression thread can have work while the bound is reached (sixteen at a time would let three
+  // threads hold all 48 chunks of twelve).
+  std::size_t batch_limit() const { return batch_limit_; }
 
   // Any thread: puts an error into the error slot, which the writer takes before any chunk. The first
   // error stays; later ones are dropped.
@@ -139,6 +142,7 @@ class CompressPipeline {
   bool reader_done_ = false;
   bool abort_ = false;
   std::uint64_t in_flight_bound_;
+  std::size_t batch_limit_;
   int level_;
   FileTaskMaker task_maker_;
 };

@@ -27,6 +27,7 @@ IoResult<void> fill_chunk(File& file, ChunkBuffer& chunk, JobProgress& progress)
   while (chunk.size() < chunk_size) {
     if (chunk.size() == chunk.capacity()) chunk.grow(chunk_size - chunk.capacity());
     BROSK_TRY(progress.check_cancel());
+    const std::size_t asked = chunk.capacity() - chunk.size();
     auto got = file.read(chunk.free_space());
     if (!got) {
       if (got.error().kind() == IoErrorKind::Interrupted) continue;
@@ -35,6 +36,9 @@ IoResult<void> fill_chunk(File& file, ChunkBuffer& chunk, JobProgress& progress)
     if (*got == 0) break;
     progress.add_bytes_done(*got);
     chunk.set_size(chunk.size() + *got);
+    // A file's read comes back short only once the system has returned nothing: the end is already
+    // seen, and a small file costs no further read.
+    if (*got < asked) break;
   }
   return {};
 }
@@ -42,7 +46,7 @@ IoResult<void> fill_chunk(File& file, ChunkBuffer& chunk, JobProgress& progress)
 // Queues every chunk of one file. False when the pipeline was aborted (nothing more is to be read).
 IoResult<bool> submit_file(CompressPipeline& pipeline, const InputEntry& input, std::uint64_t index,
                            std::optional<DeflateCompressor>& sampler, JobProgress& progress) {
-  auto file = File::open_read(input.source);
+  auto file = File::open_read_listed(input.source);
   if (!file) return std::unexpected(std::move(file).error());
   bool deflate = false;
   switch (decide_by_name_and_size(input.name, input.size)) {

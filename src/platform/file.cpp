@@ -25,6 +25,12 @@ IoResult<File> File::open_read(const std::filesystem::path& path) {
   return File(fd);
 }
 
+IoResult<File> File::open_read_listed(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return last_os_fail();
+  return File(fd);
+}
+
 IoResult<File> File::create_new(const std::filesystem::path& path, unsigned mode) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return last_os_fail();

@@ -15,6 +15,10 @@ class File final : public SeekReader, public Writer, public PositionedReader {
  public:
   // Opens an existing file for reading. NotFound when it does not exist.
   static IoResult<File> open_read(const std::filesystem::path& path);
+  // The same for a file that a folder listing showed as a regular file, in one system call: the
+  // descriptor stays non-blocking, which a regular file's reads ignore, so that a FIFO put in its place
+  // since the listing cannot stall the caller (its reads end or fail at once).
+  static IoResult<File> open_read_listed(const std::filesystem::path& path);
   // Creates a new file for writing; AlreadyExists when anything (a link included) has the name. Never
   // follows a symbolic link.
   static IoResult<File> create_new(const std::filesystem::path& path, unsigned mode = 0644);
@@ -29,6 +33,7 @@ class File final : public SeekReader, public Writer, public PositionedReader {
   bool is_open() const { return fd_ >= 0; }
   int fd() const { return fd_; }
 
+  // Short only at the end of the file, as read_at.
   IoResult<std::size_t> read(std::span<std::uint8_t> buf) override;
   IoResult<std::uint64_t> seek(std::uint64_t offset) override;
   IoResult<std::uint64_t> length() override;

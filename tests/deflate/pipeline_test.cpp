@@ -191,10 +191,14 @@ TEST(CompressPipeline, AWorkerTakesTheSmallJobsQueuedBehindItsFirst) {
     std::vector<std::size_t> sizes;
     std::vector<std::size_t> batches;
     std::vector<std::size_t> with_task = {};  // positions of the jobs that carry a task
+    unsigned threads = 8;
   };
   const std::size_t k = 1024;
   const Case cases[] = {
-      {"up to the count", std::vector<std::size_t>(20, k), {16, 4}},
+      // Eight threads share a bound of 32: four jobs each, so that every one can have work.
+      {"up to the thread's share", std::vector<std::size_t>(20, k), {4, 4, 4, 4, 4}},
+      {"one thread takes its whole bound", std::vector<std::size_t>(8, k), {8}, {}, 1},
+      {"two threads halve the bound", std::vector<std::size_t>(8, k), {4, 4}, {}, 2},
       {"up to the bytes", {100 * k, 100 * k, 100 * k}, {2, 1}},
       {"a whole chunk alone", {MiB, k, k}, {1, 2}},
       {"a whole chunk ends the batch", {k, MiB, k}, {1, 1, 1}},
@@ -204,7 +208,7 @@ TEST(CompressPipeline, AWorkerTakesTheSmallJobsQueuedBehindItsFirst) {
     IoResult<void> run() override { return {}; }
   };
   for (const Case& c : cases) {
-    CompressPipeline pipeline(8);
+    CompressPipeline pipeline(c.threads);
     for (std::size_t i = 0; i < c.sizes.size(); ++i) {
       const std::size_t size = c.sizes[i];
       ChunkJob job;

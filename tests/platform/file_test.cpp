@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/file.hpp"
@@ -38,6 +39,24 @@ TEST(File, WriteThenReadBackAtOffsets) {
   EXPECT_EQ(*read_full(*file, part), 50u);
   EXPECT_EQ(*file->read_at(0, part), 100u);
   EXPECT_EQ(std::vector<std::uint8_t>(test::random_bytes(100)), part);
+}
+
+// A listed file is read whole with the one read a short file needs; a FIFO that took a listed file's
+// place neither blocks the open nor the read.
+TEST(File, OpenReadListedReadsAFileWholeAndNeverWaitsOnAFifo) {
+  test::TempDir dir;
+  test::write_file(dir / "f", "listed");
+  auto file = File::open_read_listed(dir / "f");
+  ASSERT_TRUE(file);
+  std::vector<std::uint8_t> buf(64);
+  EXPECT_EQ(*file->read(buf), 6u);
+  EXPECT_EQ(std::string(buf.begin(), buf.begin() + 6), "listed");
+
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  auto fifo = File::open_read_listed(dir / "fifo");
+  ASSERT_TRUE(fifo);
+  auto got = fifo->read(buf);
+  EXPECT_TRUE(!got || *got == 0);
 }
 
 TEST(File, OpenMissingIsNotFound) {
