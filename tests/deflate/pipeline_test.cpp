@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <variant>
@@ -378,6 +379,47 @@ TEST(CompressPipeline, TheErrorSlotComesBeforeAnyChunk) {
   EXPECT_TRUE(std::holds_alternative<ChunkResult>(take_next_chunk_in_order(pipeline)));
   pipeline.finish_reading();
   EXPECT_TRUE(std::holds_alternative<PipelineEnd>(take_next_chunk_in_order(pipeline)));
+}
+
+// The workers are woken only once a batch is queued: for every thread count, small jobs submitted well
+// past the bound must all come through, while the reader waits at the bound again and again.
+TEST(CompressPipeline, SmallJobsPastTheBoundAllComeThroughInOrder) {
+  for (unsigned threads : {1u, 2u, 3u, 12u}) {
+    CompressPipeline pipeline(threads);
+    const std::uint64_t total = 5 * pipeline.in_flight_bound() + 3;
+    std::thread reader([&] {
+      for (std::uint64_t i = 0; i < total; ++i) {
+        ChunkJob job;
+        job.data = ChunkBuffer(16);
+        job.data.set_size(16);
+        job.input_index = i;
+        job.last = true;
+        if (!pipeline.submit(std::move(job))) return;
+      }
+      pipeline.finish_reading();
+    });
+    std::vector<std::thread> workers;
+    for (unsigned w = 0; w < threads; ++w) workers.emplace_back([&, w] { compression_worker(pipeline, w); });
+    // A wake that never comes would stall the writer: give up after a while and let the test fail.
+    std::atomic<bool> done = false;
+    std::thread watchdog([&] {
+      for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!done) set_pipeline_error(pipeline, "no wake came");
+    });
+    std::uint64_t taken = 0;
+    for (;;) {
+      NextChunk next = take_next_chunk_in_order(pipeline);
+      if (!std::holds_alternative<ChunkResult>(next)) break;
+      EXPECT_EQ(std::get<ChunkResult>(next).input_index, taken) << threads << " threads";
+      ++taken;
+    }
+    done = true;
+    pipeline.abort();
+    reader.join();
+    for (std::thread& w : workers) w.join();
+    watchdog.join();
+    EXPECT_EQ(taken, total) << threads << " threads";
+  }
 }
 
 TEST(CompressPipeline, AbortWakesAReaderWaitingForRoomAndWorkersWaitingForJobs) {
