@@ -1,6 +1,8 @@
 #include "klna/klna_decrypt_stream.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "core/wipe.hpp"
 #include "crypto/kalyna.hpp"
@@ -29,8 +31,9 @@ KlnaResult<void> write_plaintext(Writer& out, std::span<const std::uint8_t> byte
 }
 
 // Reads frames while fewer than the limit are out, collects finished ones in order, and writes their
-// plaintext, up to and including the last frame.
-KlnaResult<void> run_frames(Reader& reader, JobProgress& progress, KlnaPool& pool, Writer& out) {
+// plaintext, up to and including the last frame. With a chunk sink, a full frame leaves as its own
+// buffer instead of a copy.
+KlnaResult<void> run_frames(Reader& reader, JobProgress& progress, KlnaPool& pool, Writer& out, ChunkSink* chunks) {
   std::uint64_t count = 0;
   bool reading = true;
   std::optional<KlnaError> pending;
@@ -61,8 +64,12 @@ KlnaResult<void> run_frames(Reader& reader, JobProgress& progress, KlnaPool& poo
         if (!content) return std::unexpected(std::move(content).error());
         return write_plaintext(out, frame->data.span().first(*content));
       }
-      BROSK_TRY(write_plaintext(out, frame->data.span()));
-      recycle_klna_frame(pool, std::move(frame));  // wipes the plaintext
+      if (chunks != nullptr && chunks->can_hand_over(frame->data)) {
+        if (auto sent = chunks->hand_over(frame->data); !sent) return std::unexpected(KlnaError::io(std::move(sent).error()));
+      } else {
+        BROSK_TRY(write_plaintext(out, frame->data.span()));
+      }
+      recycle_klna_frame(pool, std::move(frame));  // wipes what plaintext is left in it
       wait = false;
     }
   }
@@ -81,33 +88,52 @@ KlnaResult<void> check_end_of_file(Reader& reader, JobProgress& progress) {
 
 }  // namespace
 
+// The stock holds what circulates beyond the frame slots: the chunks in a channel of 8, the one the
+// consumer holds and a few on their way back.
+constexpr std::size_t recycled_chunk_buffers = 16;
+
 ChunkSink::ChunkSink(Sender<PlainChunk> sender, JobProgress& progress)
-    : sender_(std::move(sender)), progress_(progress) {
-  buffer_.reserve(klna_chunk_bytes);
+    : sender_(std::move(sender)),
+      progress_(progress),
+      recycler_(std::make_shared<ChunkRecycler>(klna_frame_buffer_bytes, recycled_chunk_buffers)),
+      buffer_(recycler_->take()) {}
+
+ChunkSink::~ChunkSink() = default;  // the buffer wipes itself
+
+void ChunkSink::publish_phase() {
+  if (pending_phase_) {
+    progress_.set_phase(*pending_phase_);
+    pending_phase_.reset();
+  }
 }
 
-ChunkSink::~ChunkSink() = default;  // the buffer's allocator wipes it
-
 IoResult<void> ChunkSink::send_buffer() {
-  PlainChunk chunk = std::exchange(buffer_, PlainChunk{});
-  buffer_.reserve(klna_chunk_bytes);
+  PlainChunk chunk(std::exchange(buffer_, recycler_->take()), recycler_);
   return sender_.send(std::move(chunk));
 }
 
 IoResult<std::size_t> ChunkSink::write(std::span<const std::uint8_t> data) {
   if (data.empty()) return 0;
-  if (pending_phase_) {
-    progress_.set_phase(*pending_phase_);
-    pending_phase_.reset();
-  }
+  publish_phase();
   std::size_t done = 0;
   while (done < data.size()) {
-    const std::size_t take = std::min(klna_chunk_bytes - buffer_.size(), data.size() - done);
-    buffer_.insert(buffer_.end(), data.begin() + done, data.begin() + done + take);
+    const std::size_t have = buffer_.size();
+    const std::size_t take = std::min(klna_chunk_bytes - have, data.size() - done);
+    buffer_.resize(have + take);
+    std::memcpy(buffer_.data() + have, data.data() + done, take);
     done += take;
     if (buffer_.size() >= klna_chunk_bytes) BROSK_TRY(send_buffer());
   }
   return data.size();
+}
+
+IoResult<void> ChunkSink::hand_over(SecureBuffer& bytes) {
+  publish_phase();
+  PlainChunk chunk(std::move(bytes), recycler_);
+  auto sent = sender_.send(std::move(chunk));
+  // Taken after the send, so that a send waiting on a full channel holds no spare buffer meanwhile.
+  bytes = recycler_->take();
+  return sent;
 }
 
 IoResult<void> ChunkSink::flush() {
@@ -117,8 +143,11 @@ IoResult<void> ChunkSink::flush() {
 
 void ChunkSink::close() { sender_.close(); }
 
-KlnaResult<void> decrypt_klna_container(Reader& reader, JobProgress& progress, std::span<const std::uint8_t> password,
-                                        Writer& out) {
+namespace {
+
+// The whole container: header, key, frames, end of file.
+KlnaResult<void> decrypt_container(Reader& reader, JobProgress& progress, std::span<const std::uint8_t> password,
+                                   Writer& out, ChunkSink* chunks) {
   auto header = read_klna_header(reader, progress);
   if (!header) return std::unexpected(std::move(header).error());
   auto key = derive_klna_key(header->kdf, header->salt, password, &progress);
@@ -131,16 +160,23 @@ KlnaResult<void> decrypt_klna_container(Reader& reader, JobProgress& progress, s
   KlnaResult<void> frames;
   {
     KlnaPool pool(std::move(job));
-    frames = run_frames(reader, progress, pool, out);
+    frames = run_frames(reader, progress, pool, out, chunks);
     drop_klna_pool(pool);
   }
   if (!frames) return frames;
   return check_end_of_file(reader, progress);
 }
 
+}  // namespace
+
+KlnaResult<void> decrypt_klna_container(Reader& reader, JobProgress& progress, std::span<const std::uint8_t> password,
+                                        Writer& out) {
+  return decrypt_container(reader, progress, password, out, nullptr);
+}
+
 KlnaResult<void> decrypt_klna_stream(KlnaStreamContext context) {
   ChunkSink sink(std::move(context.chunks), *context.progress);
-  KlnaResult<void> result = decrypt_klna_container(*context.reader, *context.progress, context.password, sink);
+  KlnaResult<void> result = decrypt_container(*context.reader, *context.progress, context.password, sink, &sink);
   if (result) {
     if (auto flushed = sink.flush(); !flushed) result = std::unexpected(KlnaError::io(std::move(flushed).error()));
   }

@@ -14,37 +14,17 @@
 #include "core/io.hpp"
 #include "core/wipe.hpp"
 #include "klna/klna_format.hpp"
+#include "klna/plain_chunk.hpp"
 #include "progress/job_progress.hpp"
 
 namespace brosk {
 
-// Memory for plaintext chunks: wiped over its whole capacity before it goes back to the heap, so a chunk
-// that a failed send drops, one that the channel discards when its receiver goes, and one that the
-// consumer frees all leave nothing readable behind.
-template <class T>
-struct WipingAllocator {
-  using value_type = T;
-  WipingAllocator() = default;
-  template <class U>
-  WipingAllocator(const WipingAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
-  void deallocate(T* p, std::size_t n) noexcept {
-    secure_wipe(p, n * sizeof(T));
-    std::allocator<T>().deallocate(p, n);
-  }
-  template <class U>
-  bool operator==(const WipingAllocator<U>&) const noexcept {
-    return true;
-  }
-};
-
-// One piece of plaintext handed to the consumer, which owns it from then on.
-using PlainChunk = std::vector<std::uint8_t, WipingAllocator<std::uint8_t>>;
 inline constexpr std::size_t klna_chunk_bytes = 1048576;
 
 // The plaintext output of the decryption stream: collects bytes into chunks of 1 MiB and sends each full
-// one. The first non-empty write sets the phase to Decrypting. A send waits while the channel is full and
-// fails with BrokenPipe when the receiver is gone. Unsent plaintext is wiped when the sink goes.
+// one, or sends a whole decrypted frame's buffer as it is. The first non-empty write sets the phase to
+// Decrypting. A send waits while the channel is full and fails with BrokenPipe when the receiver is gone.
+// Unsent plaintext is wiped when the sink goes.
 class ChunkSink final : public Writer {
  public:
   ChunkSink(Sender<PlainChunk> sender, JobProgress& progress);
@@ -56,14 +36,25 @@ class ChunkSink final : public Writer {
   IoResult<std::size_t> write(std::span<const std::uint8_t> data) override;
   // Sends what is collected, if anything.
   IoResult<void> flush() override;
+  // Whether `bytes` can leave as a chunk of its own: nothing is collected and it is one chunk long.
+  bool can_hand_over(const SecureBuffer& bytes) const {
+    return buffer_.empty() && bytes.size() == klna_chunk_bytes;
+  }
+  // Sends the buffer itself as one chunk (only when can_hand_over) and leaves in its place an empty one
+  // with room for a frame, a recycled one where a chunk came back. Errors as write.
+  IoResult<void> hand_over(SecureBuffer& bytes);
   // Drops the sending end: the consumer sees the end of the stream once it has taken what was sent.
   void close();
 
  private:
   IoResult<void> send_buffer();
+  void publish_phase();
   Sender<PlainChunk> sender_;
   JobProgress& progress_;
-  PlainChunk buffer_;
+  // Handed-over buffers come back here when the consumer drops them: the chunks in the channel, the
+  // one the consumer holds, and a few on their way back.
+  std::shared_ptr<ChunkRecycler> recycler_;
+  SecureBuffer buffer_;
   std::optional<Phase> pending_phase_ = Phase::Decrypting;
 };
 
