@@ -1,7 +1,6 @@
 #include "unzip_stream/stream_unzip.hpp"
 
 #include <string>
-#include <unordered_set>
 
 #include "core/bytes.hpp"
 #include "core/thread_edge.hpp"
@@ -9,9 +8,9 @@
 #include "extract/entry_output.hpp"
 #include "extract/extract_guard.hpp"
 #include "extract/extract_run.hpp"
+#include "extract/output_placement.hpp"
 #include "extract/safe_path.hpp"
 #include "locales/localized.hpp"
-#include "platform/case_fold.hpp"
 #include "platform/file_times.hpp"
 #include "platform/fs.hpp"
 #include "unzip_pool/unzip_pool.hpp"
@@ -33,6 +32,9 @@ class StreamExtraction {
         guard_(run.guard()),
         cache_(run.dir_cache()),
         pool_(pool),
+        // Files of worker entries are opened by the workers: a folder that would take the name of one
+        // waits until it is there.
+        placement_(cache_, [&pool] { return wait_for_jobs(pool); }),
         decoder_(inflate) {}
 
   ArchiveResult run() {
@@ -79,9 +81,7 @@ class StreamExtraction {
     auto path = safe_relative_path(e.name);
     if (path && !is_selected(request_.selection, *path)) path.reset();
     if (e.is_directory()) {
-      if (path && cache_ != nullptr) {
-        if (auto made = cache_->ensure_dir(*path); !made) return std::unexpected(map_io_error(std::move(made).error()));
-      }
+      if (path) BROSK_TRY(placement_.ensure_folder(*path));
       return skip_entry_data(input_, e, decoder_);
     }
     if (!path) return skip_entry_data(input_, e, decoder_);
@@ -90,38 +90,48 @@ class StreamExtraction {
     progress_.set_current_name(shown);
     // Two entries that land on one file are never written at the same time: the later one waits for
     // every queued job, then replaces the earlier.
-    std::string key = unicode_lower(shown);
-    if (seen_.contains(key)) {
-      BROSK_TRY(wait_for_jobs(pool_));
-    } else {
-      seen_.insert(std::move(key));
+    bool clashes = false;
+    auto slot = placement_.place(*path, clashes);
+    if (!slot) return std::unexpected(std::move(slot).error());
+    if (clashes) {
+      if (auto waited = wait_for_jobs(pool_); !waited) {
+        OutputPlacement::discard(*slot);
+        return waited;
+      }
     }
+    return placed_entry(e, std::move(*slot), std::move(shown));
+  }
+
+  // The entry's data, its file placed (made at once, or left for whoever writes it to open).
+  ArchiveResult placed_entry(const LocalEntry& e, OutputSlot slot, std::string shown) {
     if (!e.has_descriptor()) {
-      if (e.compressed_size > unzip_worker_entry_limit) return decode_here(e, *path);
+      if (e.compressed_size > unzip_worker_entry_limit) return decode_here(e, std::move(slot));
       auto data = input_.take(static_cast<std::size_t>(e.compressed_size));
-      if (!data) return std::unexpected(std::move(data).error());
+      if (!data) {
+        OutputPlacement::discard(slot);
+        return std::unexpected(std::move(data).error());
+      }
       HeldEntryData known{std::vector<std::uint8_t>(data->begin(), data->end()), e.uncompressed_size, e.crc32};
-      return hand_over(e, *path, std::move(shown), std::move(known), false);
+      return hand_over(e, std::move(slot), std::move(shown), std::move(known), false);
     }
     // The size of DEFLATE data comes only at its end; finding that end ahead lets a worker decode the
     // entry while this thread goes on to the next one.
     if (e.method == zip_method_deflate) {
       if (auto taken = take_deflate_data(input_, e.zip64, unzip_worker_entry_limit))
-        return hand_over(e, *path, std::move(shown), std::move(*taken), true);
+        return hand_over(e, std::move(slot), std::move(shown), std::move(*taken), true);
     }
-    return decode_here(e, *path);
+    return decode_here(e, std::move(slot));
   }
 
   // A small entry whose compressed bytes were taken (their size known from the header, or from the data
-  // descriptor found after them): its file created, decoded by a worker.
-  ArchiveResult hand_over(const LocalEntry& e, const std::filesystem::path& path, std::string shown,
-                          HeldEntryData taken, bool exact_end) {
+  // descriptor found after them): decoded by a worker, which also opens its file, so that making the
+  // files of many small entries is spread over the workers instead of falling to this thread.
+  ArchiveResult hand_over(const LocalEntry& e, OutputSlot slot, std::string shown, HeldEntryData taken,
+                          bool exact_end) {
     UnzipJob job;
     job.name = std::move(shown);
     job.data = std::move(taken.data);
-    auto output = create_entry_output(cache_, request_.zone, path);
-    if (!output) return std::unexpected(std::move(output).error());
-    job.output = std::move(*output);
+    if (slot.path) job.slot = std::move(slot);
     job.uncompressed_size = taken.uncompressed_size;
     job.modified = e.modified;
     job.crc32 = taken.crc32;
@@ -133,8 +143,8 @@ class StreamExtraction {
 
   // An entry whose size is known only at its end, or that is too large to hold: decoded from the stream
   // on this thread. A failure deletes its file.
-  ArchiveResult decode_here(const LocalEntry& e, const std::filesystem::path& path) {
-    auto output = create_entry_output(cache_, request_.zone, path);
+  ArchiveResult decode_here(const LocalEntry& e, OutputSlot slot) {
+    auto output = OutputPlacement::open(std::move(slot), request_.zone);
     if (!output) return std::unexpected(std::move(output).error());
     if (!*output) {
       EntrySink sink(guard_, nullptr);
@@ -170,10 +180,10 @@ class StreamExtraction {
   ExtractGuard& guard_;
   DirCache* cache_;
   UnzipPool& pool_;
+  OutputPlacement placement_;
   EntryDecoder decoder_;
   // The writing thread of files that outgrow one block; joined when the extraction ends.
   BlockWriter writer_;
-  std::unordered_set<std::string> seen_;
 };
 
 std::expected<std::uint64_t, ArchiveError> extract_stream(ChunkInput chunks, const ExtractRequest& request,

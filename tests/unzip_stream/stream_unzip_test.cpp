@@ -224,6 +224,16 @@ std::vector<BuiltCase> built_cases() {
                     {.name = "LAST.txt", .content = small}, {.name = "last.txt", .content = small}},
                    true, "success", Tree{{"same.txt", small}, {"desc.txt", text}, {"last.txt", small}, {"LAST.txt", small}},
                    4 * small.size() + 3 * text.size()});
+  // The workers open the files of their entries, after this thread has gone on: a folder that an
+  // earlier entry's file names must still go beside that file, as a folder entry and as a later file's.
+  cases.push_back({"a folder goes beside the file of an earlier entry",
+                   {{.name = "x", .content = text}, {.name = "x/", .method = 0}, {.name = "x/y.txt", .content = small},
+                    {.name = "d/f.txt", .content = small}, {.name = "d/z", .content = text},
+                    {.name = "d/z/w.txt", .content = small}},
+                   true, "success",
+                   Tree{{"x", text}, {"x (2)/", {}}, {"x (2)/y.txt", small}, {"d/", {}}, {"d/f.txt", small},
+                        {"d/z", text}, {"d/z (2)/", {}}, {"d/z (2)/w.txt", small}},
+                   2 * text.size() + 3 * small.size()});
   cases.push_back({"names that differ only in case are files of their own here",
                    {{.name = "Readme.txt", .content = text}, {.name = "README.TXT", .content = small}}, true,
                    "success", Tree{{"Readme.txt", text}, {"README.TXT", small}}, text.size() + small.size()});
