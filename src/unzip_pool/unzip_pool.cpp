@@ -360,7 +360,7 @@ bool UnzipPool::caller_may_go_on() const {
     case CallerWait::Idle: return idle;
     case CallerWait::Room:
       return idle || ((!full_count_ || queued_ + in_progress_ <= unzip_lookahead_budget / 2) &&
-                      (!full_files_ || open_files_ + in_progress_ <= unzip_job_budget / 2) &&
+                      (!full_files_ || open_files_ <= unzip_job_budget / 2) &&
                       (!full_bytes_ || queued_bytes_ <= unzip_queue_budget / 2) && (!full_heavy_ || heavy_jobs_ == 0));
   }
   return true;
@@ -412,8 +412,8 @@ std::optional<ArchiveError> UnzipPool::take_error() {
   }
 }
 
-void UnzipPool::enqueue_locked(UnzipJob job) {
-  const std::size_t key = folder_key(job);
+void UnzipPool::enqueue_locked(std::unique_ptr<UnzipJob> job) {
+  const std::size_t key = folder_key(*job);
   auto found = lane_of_.find(key);
   if (found == lane_of_.end()) {
     lanes_.push_back(Lane{key, {}, 0});
@@ -423,7 +423,15 @@ void UnzipPool::enqueue_locked(UnzipJob job) {
   ++queued_;
 }
 
-std::optional<UnzipPool::LaneIt> UnzipPool::pick_lane_locked() {
+std::optional<UnzipPool::LaneIt> UnzipPool::pick_lane_locked(std::optional<std::size_t> last) {
+  // The folder the worker has just written in, while nobody else writes there: its blocks are still
+  // at hand.
+  if (last) {
+    if (auto found = lane_of_.find(*last); found != lane_of_.end()) {
+      const LaneIt lane = found->second;
+      if (!lane->jobs.empty() && lane->running == 0) return lane;
+    }
+  }
   // Enough lanes for every worker to have one of its own; the scan stays short under the lock.
   constexpr std::size_t lanes_looked_at = 2 * unzip_max_workers;
   std::optional<LaneIt> best;
@@ -456,7 +464,7 @@ void UnzipPool::drop_queued_jobs() {
     heavy_jobs_ = 0;
   }
   for (auto& lane : dropped) {
-    for (auto& job : lane.jobs) drop_job_output(job);
+    for (auto& job : lane.jobs) drop_job_output(*job);
   }
 }
 
@@ -486,14 +494,17 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
   const bool heavy = job_is_heavy(job);
   const bool holds_file = job_holds_file(job);
   const bool large = job_is_large(job);
+  // On the heap before the lock is taken: the queue then moves a pointer, and the job's memory is
+  // freed by the worker after it ran, outside the lock.
+  auto owned = std::make_unique<UnzipJob>(std::move(job));
   std::unique_lock lock(pool.mutex_);
-  job.seq = pool.next_seq_++;
+  owned->seq = pool.next_seq_++;
   for (;;) {
     const std::uint32_t seen = pool.wake_.load(std::memory_order_acquire);
     if (pool.error_) {
       if (auto error = pool.take_error_locked()) {
         lock.unlock();
-        drop_job_output(job);
+        drop_job_output(*owned);
         return std::unexpected(std::move(*error));
       }
       // An earlier job may still fail in the recorded error's place: wait for every job to end.
@@ -504,10 +515,10 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
     }
     const bool bytes_fit = pool.queued_bytes_ == 0 || pool.queued_bytes_ + size <= unzip_queue_budget;
     const bool count_fits = pool.queued_ + pool.in_progress_ < unzip_lookahead_budget;
-    const bool files_fit = !holds_file || pool.open_files_ + pool.in_progress_ < unzip_job_budget;
+    const bool files_fit = !holds_file || pool.open_files_ < unzip_job_budget;
     const bool memory_fits = !heavy || pool.heavy_jobs_ < unzip_heavy_job_budget;
     if (bytes_fit && count_fits && files_fit && memory_fits) {
-      pool.enqueue_locked(std::move(job));
+      pool.enqueue_locked(std::move(owned));
       pool.queued_bytes_ += size;
       pool.heavy_jobs_ += heavy ? 1 : 0;
       pool.open_files_ += holds_file ? 1 : 0;
@@ -548,56 +559,84 @@ ArchiveResult wait_for_jobs(UnzipPool& pool) {
   }
 }
 
+ArchiveResult UnzipPool::run_taken_job(UnzipJob& job, UnzipScratch& scratch) {
+  // Kept so that a fault in the middle of the job can still remove its partial file.
+  std::optional<std::filesystem::path> path;
+  if (job.output) path = job.output->path;
+  if (job.slot) path = job.slot->path;
+  return run_at_thread_edge(
+      [&]() -> ArchiveResult {
+        // After an earlier job's failure a later one is not begun.
+        if (stops(job.seq)) {
+          drop_job_output(job);
+          return std::unexpected(ArchiveError::cancelled());
+        }
+        return run_unzip_job(*this, std::move(job), scratch);
+      },
+      [&]() -> ArchiveResult {
+        if (path) (void)remove_file(*path);
+        return std::unexpected(ArchiveError::message(worker_fault_message()));
+      });
+}
+
 void UnzipPool::worker_loop(UnzipScratch& scratch) {
+  std::optional<std::size_t> last_lane;
+  std::vector<std::unique_ptr<UnzipJob>> batch;
+  batch.reserve(unzip_small_job_batch);
+  // What the jobs of the batch just run held, given back with the next look at the queue.
+  struct Held {
+    std::optional<LaneIt> lane;
+    std::size_t jobs = 0, heavy = 0, files = 0;
+    std::uint64_t bytes = 0;
+  } held;
   std::unique_lock lock(mutex_);
   for (;;) {
-    const std::uint32_t seen = work_wake_.load(std::memory_order_acquire);
-    if (abort_.load(std::memory_order_acquire)) return;
-    if (auto lane = pick_lane_locked()) {
-      UnzipJob job = std::move((*lane)->jobs.front());
-      (*lane)->jobs.pop_front();
-      --queued_;
-      ++(*lane)->running;
-      ++in_progress_;
-      const std::uint64_t size = job.data.size();
-      const std::size_t heavy = job_is_heavy(job) ? 1 : 0;
-      const std::size_t holds_file = job_holds_file(job) ? 1 : 0;
-      const std::uint64_t seq = job.seq;
-      lock.unlock();
-      // Kept so that a fault in the middle of the job can still remove its partial file.
-      std::optional<std::filesystem::path> path;
-      if (job.output) path = job.output->path;
-      if (job.slot) path = job.slot->path;
-      ArchiveResult result = run_at_thread_edge(
-          [&]() -> ArchiveResult {
-            // After an earlier job's failure a later one is not begun.
-            if (stops(seq)) {
-              drop_job_output(job);
-              return std::unexpected(ArchiveError::cancelled());
-            }
-            return run_unzip_job(*this, std::move(job), scratch);
-          },
-          [&]() -> ArchiveResult {
-            if (path) (void)remove_file(*path);
-            return std::unexpected(ArchiveError::message(worker_fault_message()));
-          });
-      // Later jobs stop with Cancelled on seeing it (dropped, as theirs come later); earlier ones run
-      // on, and a failure of theirs takes this one's place.
-      if (!result) record_error(std::move(result).error(), seq);
-      lock.lock();
-      queued_bytes_ -= size;
-      heavy_jobs_ -= heavy;
-      open_files_ -= holds_file;
-      --in_progress_;
-      --(*lane)->running;
-      lane_done_locked(*lane);
-      // Only the calling thread waits for a job to end, and only for some ends; idle workers are not
+    if (held.lane) {
+      queued_bytes_ -= held.bytes;
+      heavy_jobs_ -= held.heavy;
+      open_files_ -= held.files;
+      in_progress_ -= held.jobs;
+      --(*held.lane)->running;
+      lane_done_locked(*held.lane);
+      held = Held{};
+      // Only the calling thread waits for jobs to end, and only for some ends; idle workers are not
       // woken for it.
       if (caller_may_go_on()) {
         lock.unlock();
         bump(wake_);
         lock.lock();
       }
+    }
+    const std::uint32_t seen = work_wake_.load(std::memory_order_acquire);
+    if (abort_.load(std::memory_order_acquire)) return;
+    if (auto lane = pick_lane_locked(last_lane)) {
+      last_lane = (*lane)->key;
+      // Small jobs are taken several at a time: one look at the queue, under the lock, for all of them.
+      auto& jobs = (*lane)->jobs;
+      do {
+        batch.push_back(std::move(jobs.front()));
+        jobs.pop_front();
+      } while (batch.size() < unzip_small_job_batch && !jobs.empty() && !job_is_large(*batch.back()) &&
+               !job_is_large(*jobs.front()));
+      queued_ -= batch.size();
+      ++(*lane)->running;
+      in_progress_ += batch.size();
+      held.lane = lane;
+      held.jobs = batch.size();
+      lock.unlock();
+      for (auto& job : batch) {
+        held.bytes += job->data.size();
+        held.heavy += job_is_heavy(*job) ? 1 : 0;
+        held.files += job_holds_file(*job) ? 1 : 0;
+        const std::uint64_t seq = job->seq;
+        ArchiveResult result = run_taken_job(*job, scratch);
+        job.reset();
+        // Later jobs stop with Cancelled on seeing it (dropped, as theirs come later); earlier ones
+        // run on, and a failure of theirs takes this one's place.
+        if (!result) record_error(std::move(result).error(), seq);
+      }
+      batch.clear();
+      lock.lock();
       continue;
     }
     if (closed_) return;

@@ -44,8 +44,10 @@ inline constexpr std::uint64_t unzip_worker_entry_limit = 16ULL << 20;
 inline constexpr std::uint64_t unzip_queue_budget = 64ULL << 20;  // compressed bytes held in memory by jobs
 // Jobs queued or running that hold an open output file (made when the entry was placed): many tiny
 // entries must not exhaust the process's descriptors (a soft limit of 256 leaves room for this, the
-// files the running jobs open and the archive's own files).
+// one file each worker opens for the job it runs, and the archive's own files).
 inline constexpr std::size_t unzip_job_budget = 64;
+// Small jobs a worker takes from its folder's queue at one look (under the pool's lock).
+inline constexpr std::size_t unzip_small_job_batch = 8;
 // Jobs queued or running in all: enough to hold the entries of several folders at once (an archive
 // usually lists a folder's files together), so that the workers create files in different folders
 // instead of queueing on one folder's lock. A job that opens its own file costs a few hundred bytes.
@@ -199,7 +201,7 @@ class UnzipPool {
   // The queued jobs of one output folder, in submission order, and how many of its jobs run.
   struct Lane {
     std::size_t key = 0;
-    std::deque<UnzipJob> jobs;
+    std::deque<std::unique_ptr<UnzipJob>> jobs;
     unsigned running = 0;
   };
   using LaneIt = std::list<Lane>::iterator;
@@ -221,12 +223,16 @@ class UnzipPool {
   std::optional<ArchiveError> take_error_locked();
   bool idle_locked() const { return queued_ == 0 && in_progress_ == 0; }
   // Queues a job in the lane of its output folder.
-  void enqueue_locked(UnzipJob job);
-  // The next job for a worker: from the first lane in which no job runs, else from the lane with the
-  // fewest running (looking at a bounded number of lanes). Nothing when no job is queued.
-  std::optional<LaneIt> pick_lane_locked();
+  void enqueue_locked(std::unique_ptr<UnzipJob> job);
+  // The next job for a worker: from its last lane (key `last`) while no other job runs there, else from
+  // the first lane in which no job runs, else from the lane with the fewest running (looking at a
+  // bounded number of lanes). Nothing when no job is queued.
+  std::optional<LaneIt> pick_lane_locked(std::optional<std::size_t> last);
   void lane_done_locked(LaneIt lane);
   void worker_loop(UnzipScratch& scratch);
+  // Runs one job taken from the queue (not begun when an earlier job failed); a fault inside it
+  // becomes the worker-fault error, its partial file removed.
+  ArchiveResult run_taken_job(UnzipJob& job, UnzipScratch& scratch);
   void drop_queued_jobs();
 
   ExtractRun& run_;
