@@ -102,10 +102,14 @@ int main(int argc, char** argv) {
       {"zip", "zip -r -9", {"zip", "-r", "-9", "-q", "{dir}/out.zip", "src"}, "out.zip"},
   };
   std::vector<Tool> tools;
+  std::set<std::string> unknown = wanted;
   for (const auto& t : all_tools)
-    if (wanted.empty() || wanted.erase(t.key) > 0) tools.push_back(t);
-  if (!wanted.empty()) {
-    fmt::print(stderr, "unknown tool {} (known: brosk, aes, pigz, 7zz, zip)\n", *wanted.begin());
+    if (wanted.empty() || wanted.contains(t.key)) {
+      tools.push_back(t);
+      unknown.erase(t.key);
+    }
+  if (!unknown.empty()) {
+    fmt::print(stderr, "unknown tool {} (known: brosk, aes, pigz, 7zz, zip)\n", *unknown.begin());
     return 64;
   }
 
