@@ -14,7 +14,6 @@
 #include "platform/threads.hpp"
 #include "progress/cancelled.hpp"
 #include "unzip_pool/extract_zip.hpp"
-#include "unzip_pool/overlapped_sink.hpp"
 #include "zipread/zip_archive.hpp"
 
 namespace brosk {
@@ -152,6 +151,27 @@ IoResult<void> FileSink::commit(std::size_t n) {
 }
 
 IoResult<void> FileSink::flush() { return out_.flush(); }
+
+WriteBehindSink::WriteBehindSink(File& file, JobProgress& progress)
+    : progress_(progress), writer_(unzip_write_behind), output_(file, writer_) {}
+
+IoResult<void> WriteBehindSink::write(std::span<const std::uint8_t> data) {
+  BROSK_TRY(progress_.check_cancel());
+  BROSK_TRY(output_.write(data));
+  progress_.add_bytes_done(data.size());
+  return {};
+}
+
+IoResult<std::span<std::uint8_t>> WriteBehindSink::reserve(std::size_t want) { return output_.reserve(want); }
+
+IoResult<void> WriteBehindSink::commit(std::size_t n) {
+  BROSK_TRY(progress_.check_cancel());
+  output_.commit(n);
+  progress_.add_bytes_done(n);
+  return {};
+}
+
+IoResult<void> WriteBehindSink::flush() { return output_.finish(); }
 
 IoResult<void> CountOnlySink::write(std::span<const std::uint8_t> data) {
   BROSK_TRY(progress_.check_cancel());
@@ -308,7 +328,7 @@ ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, UnzipScratch& scratch
   ArchiveResult result;
   if (job.uncompressed_size >= unzip_overlap_size) {
     // A large entry: its blocks are written by a thread of their own while the next are decoded.
-    OverlappedFileSink sink(output->file, pool.progress());
+    WriteBehindSink sink(output->file, pool.progress());
     result = write_output(*output, job, sink, decode);
   } else {
     FileSink sink(output->file, pool.progress());

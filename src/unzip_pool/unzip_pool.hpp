@@ -33,6 +33,7 @@
 #include "progress/job_progress.hpp"
 #include "codecs/inflate.hpp"
 #include "unzip_pool/archive_range.hpp"
+#include "unzip_pool/write_behind.hpp"
 #include "zipread/zip_entry.hpp"
 
 namespace brosk {
@@ -58,6 +59,12 @@ inline constexpr std::size_t unzip_lookahead_budget = 4096;
 inline constexpr std::size_t unzip_heavy_job_budget = 1;
 inline constexpr std::size_t unzip_copy_block = 256 * 1024;
 inline constexpr std::size_t unzip_file_buffer = 1024 * 1024;
+// An entry at least this large (decoded) is written by a thread of its own while the worker decodes
+// on: eight 256 KiB blocks in turn, small enough that the writer copies them out of the shared cache,
+// not from memory (1 MiB blocks cost the writer half as much system time again).
+inline constexpr std::uint64_t unzip_overlap_size = 8ULL << 20;
+inline constexpr WriteBehindShape unzip_write_behind{
+    .block_size = 256 * 1024, .blocks = 8, .thread_name = "brosk-unzip-out", .lower_priority = true};
 
 // One per processor, at least 1, at most 16.
 unsigned unzip_worker_count();
@@ -132,6 +139,29 @@ class FileSink final : public UnzipSink {
  private:
   BufferedWriter<WriterRef> out_;
   JobProgress& progress_;
+};
+
+// The output of one large entry through a write-behind writer of its own: a full block goes to the
+// writer thread while the worker fills the next. Not for concurrent use. A failed write of an earlier
+// block is answered at a later write or at the flush.
+class WriteBehindSink final : public UnzipSink {
+ public:
+  WriteBehindSink(File& file, JobProgress& progress);
+  // Without its flush: drops what is not yet written and joins the writer (the entry failed), so the
+  // file is no longer used when the owner deletes it.
+  ~WriteBehindSink() override = default;
+  WriteBehindSink(const WriteBehindSink&) = delete;
+  WriteBehindSink& operator=(const WriteBehindSink&) = delete;
+  IoResult<void> write(std::span<const std::uint8_t> data) override;
+  IoResult<std::span<std::uint8_t>> reserve(std::size_t want) override;
+  IoResult<void> commit(std::size_t n) override;
+  // Writes out the last block and waits until every block is written. The first write error, if any.
+  IoResult<void> flush();
+
+ private:
+  JobProgress& progress_;
+  BlockWriter writer_;
+  WriteBehindOutput output_;  // after writer_: goes first
 };
 
 // count_only_sink: a test run writes nothing.

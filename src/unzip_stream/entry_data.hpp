@@ -16,13 +16,19 @@
 #include "extract/extract_guard.hpp"
 #include "platform/file.hpp"
 #include "unzip_pool/unzip_pool.hpp"
+#include "unzip_pool/write_behind.hpp"
 #include "unzip_stream/local_entry.hpp"
 #include "unzip_stream/stream_input.hpp"
-#include "unzip_stream/write_behind.hpp"
 
 namespace brosk {
 
 inline constexpr std::size_t stream_decode_block = 256 * 1024;  // decoded bytes per DEFLATE step
+
+// The writer of the files decoded on the calling thread, one for the whole extraction: 1 MiB blocks,
+// four of them, so that the decoder runs at most three blocks ahead of the disk; the writer keeps the
+// calling thread's priority.
+inline constexpr WriteBehindShape stream_write_behind{
+    .block_size = 1 << 20, .blocks = 4, .thread_name = "brosk-write", .lower_priority = false};
 
 // Where the decoded bytes of one entry go: the CRC-32 and the count of what passed, the extraction guard,
 // and an output file behind its write-behind blocks, or none (a test run, a skipped entry). It neither tests

@@ -35,7 +35,8 @@ class StreamExtraction {
         // Files of worker entries are opened by the workers: a folder that would take the name of one
         // waits until it is there.
         placement_(cache_, [&pool] { return wait_for_jobs(pool); }),
-        decoder_(inflate) {}
+        decoder_(inflate),
+        writer_(stream_write_behind) {}
 
   ArchiveResult run() {
     for (;;) {
