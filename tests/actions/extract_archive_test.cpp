@@ -9,6 +9,7 @@
 #include "actions/extract_archive.hpp"
 #include "platform/zone_identifier.hpp"
 #include "support/test_support.hpp"
+#include "support/unzip_workers.hpp"
 #include "support/zip_builder.hpp"
 
 namespace brosk {
@@ -24,7 +25,7 @@ TEST(ExtractArchive, SeveralItemsLandInAFolderNamedAfterTheArchiveUnderAFreeName
                    test::build_zip({test::deflated_entry("a.txt", data), test::stored_entry("b/c.txt", data)}));
   for (const char* expected : {"photos", "photos (2)"}) {
     JobProgress progress;
-    auto out = extract_archive(dir / "photos.zip", std::nullopt, progress);
+    auto out = extract_archive(dir / "photos.zip", std::nullopt, progress, test::default_tuning());
     ASSERT_TRUE(out) << display_action_error(out.error());
     EXPECT_EQ(out->destination, dir / expected);
     EXPECT_EQ(out->size, 2 * data.size());
@@ -45,7 +46,7 @@ TEST(ExtractArchive, OneItemIsMovedOutByItselfAndCarriesTheMarkOfTheWeb) {
   const bool marks = read_zone_identifier(dir / "single.zip").has_value();
 
   JobProgress progress;
-  auto out = extract_archive(dir / "single.zip", std::nullopt, progress);
+  auto out = extract_archive(dir / "single.zip", std::nullopt, progress, test::default_tuning());
   ASSERT_TRUE(out) << display_action_error(out.error());
   EXPECT_EQ(out->destination, dir / "report (2).pdf");
   EXPECT_EQ(test::read_file(dir / "report (2).pdf"), data);
@@ -89,10 +90,10 @@ TEST(ExtractArchive, FailuresAndTestRunsLeaveNothingBesideTheArchive) {
       JobProgress progress;
       std::optional<ActionError> error;
       if (test_run) {
-        auto tested = test_archive(dir / c.archive, std::nullopt, progress);
+        auto tested = test_archive(dir / c.archive, std::nullopt, progress, test::default_tuning());
         if (!tested) error = tested.error();
       } else {
-        auto out = extract_archive(dir / c.archive, std::nullopt, progress);
+        auto out = extract_archive(dir / c.archive, std::nullopt, progress, test::default_tuning());
         if (!out) error = out.error();
       }
       ASSERT_TRUE(error) << c.archive;
@@ -106,7 +107,7 @@ TEST(ExtractArchive, FailuresAndTestRunsLeaveNothingBesideTheArchive) {
   }
   JobProgress progress;
   test::write_file(dir / "good.zip", test::build_zip({test::deflated_entry("a.txt", data)}));
-  auto tested = test_archive(dir / "good.zip", std::nullopt, progress);
+  auto tested = test_archive(dir / "good.zip", std::nullopt, progress, test::default_tuning());
   ASSERT_TRUE(tested) << display_action_error(tested.error());
   EXPECT_EQ(*tested, data.size());
   EXPECT_FALSE(fs::exists(dir / "a.txt"));
@@ -127,11 +128,11 @@ TEST(ExtractArchive, AnArchiveThatCannotBeReadGivesTheReadError) {
   const auto before = names_in(dir.path());
   for (const auto& [archive, says] : cases) {
     JobProgress progress;
-    auto out = extract_archive(dir / archive, std::nullopt, progress);
+    auto out = extract_archive(dir / archive, std::nullopt, progress, test::default_tuning());
     ASSERT_FALSE(out) << archive;
     EXPECT_EQ(out.error().kind(), ActionError::Kind::Io) << archive;
     EXPECT_EQ(display_action_error(out.error()), says);
-    auto tested = test_archive(dir / archive, std::nullopt, progress);
+    auto tested = test_archive(dir / archive, std::nullopt, progress, test::default_tuning());
     ASSERT_FALSE(tested) << archive;
     EXPECT_EQ(display_action_error(tested.error()), says);
     EXPECT_EQ(names_in(dir.path()), before);
@@ -151,12 +152,12 @@ TEST(ExtractArchive, AVolumeSetIsOneArchiveAndASetCutShortSaysSo) {
       test::write_file(dir / "cut" / ("set.zip.00" + std::to_string(i + 1)), std::vector<std::uint8_t>(from, to));
   }
   JobProgress progress;
-  auto out = extract_archive(dir / "full" / "set.zip.002", std::nullopt, progress);
+  auto out = extract_archive(dir / "full" / "set.zip.002", std::nullopt, progress, test::default_tuning());
   ASSERT_TRUE(out) << display_action_error(out.error());
   EXPECT_EQ(out->destination, dir / "full" / "set");
   EXPECT_EQ(test::read_file(dir / "full" / "set" / "two.bin"), data);
 
-  auto cut = extract_archive(dir / "cut" / "set.zip.001", std::nullopt, progress);
+  auto cut = extract_archive(dir / "cut" / "set.zip.001", std::nullopt, progress, test::default_tuning());
   ASSERT_FALSE(cut);
   EXPECT_EQ(cut.error().kind(), ActionError::Kind::Message);
   EXPECT_TRUE(display_action_error(cut.error()).starts_with("incomplete archive: volumes found — 2, the last ones may be missing ("))
@@ -173,13 +174,13 @@ TEST(ExtractArchive, APasswordOpensEncryptedEntriesAndAWrongOneIsReported) {
       dir / "src");
   ASSERT_EQ(made.exit_code, 0) << made.output;
   JobProgress progress;
-  auto none = extract_archive(dir / "locked.zip", std::nullopt, progress);
+  auto none = extract_archive(dir / "locked.zip", std::nullopt, progress, test::default_tuning());
   ASSERT_FALSE(none);
   EXPECT_EQ(none.error().kind(), ActionError::Kind::PasswordRequired);
-  auto wrong = extract_archive(dir / "locked.zip", bytes_of("wrong"), progress);
+  auto wrong = extract_archive(dir / "locked.zip", bytes_of("wrong"), progress, test::default_tuning());
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().kind(), ActionError::Kind::WrongPassword);
-  auto right = extract_archive(dir / "locked.zip", bytes_of("right"), progress);
+  auto right = extract_archive(dir / "locked.zip", bytes_of("right"), progress, test::default_tuning());
   ASSERT_TRUE(right) << display_action_error(right.error());
   EXPECT_EQ(test::read_file(dir / "secret.txt"), test::read_file(dir / "src" / "secret.txt"));
   EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"locked.zip", "secret.txt", "src"}));

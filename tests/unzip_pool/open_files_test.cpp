@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "support/test_support.hpp"
+#include "support/unzip_workers.hpp"
 #include "volumes/archive_reader.hpp"
 #include "volumes/volume_set.hpp"
 #include "unzip_test_helpers.hpp"
@@ -46,6 +47,7 @@ void extract_under_a_limit_of_256(const std::function<ArchiveResult()>& extract)
 }
 
 TEST(OpenFiles, HundredThousandTinyEntriesOnOneWorkerUnderALimitOf256) {
+  BROSK_SETS_OWN_WORKERS();
   constexpr int count = 100000;
   // A memory file system where there is one: creating and removing 100,000 files on a busy disk takes
   // minutes.

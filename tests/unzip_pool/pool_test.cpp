@@ -13,6 +13,7 @@
 #include "extract/extract_run.hpp"
 #include "platform/system_info.hpp"
 #include "support/test_support.hpp"
+#include "support/unzip_workers.hpp"
 #include "unzip_test_helpers.hpp"
 #include "volumes/archive_reader.hpp"
 
@@ -119,6 +120,7 @@ TEST(Workers, FirstErrorIsTakenOnceThenCancelledStays) {
 // A failing job aborts the others, which then stop with Cancelled: their Cancelled must never take the
 // place of the failure that caused it, however the workers' steps interleave.
 TEST(Workers, FailureIsReportedNotTheCancelledItCauses) {
+  BROSK_SETS_OWN_WORKERS();
   const auto good_data = test::random_bytes(1 << 20, 7);
   const auto good_crc = test::crc32_of(good_data);
   for (int round = 0; round < 300; ++round) {
@@ -197,6 +199,7 @@ class Cancellation : public ::testing::Test {
 };
 
 TEST_F(Cancellation, AtAnyReadLeavesNoPartialFile) {
+  BROSK_SETS_OWN_WORKERS();
   for (unsigned workers : {1u, 16u}) {
     for (int step = 1; step <= 12; ++step) {
       const std::uint64_t limit = length_ * static_cast<std::uint64_t>(step) / 12;
@@ -219,6 +222,7 @@ TEST_F(Cancellation, AtAnyReadLeavesNoPartialFile) {
 }
 
 TEST_F(Cancellation, FromAnotherThreadAtAnyMoment) {
+  BROSK_SETS_OWN_WORKERS();
   for (int delay_ms : {0, 1, 3, 7, 15, 30, 60}) {
     SCOPED_TRACE(fmt::format("cancel after {} ms", delay_ms));
     test::TempDir out;

@@ -8,6 +8,7 @@
 
 #include "platform/file.hpp"
 #include "support/test_support.hpp"
+#include "support/unzip_workers.hpp"
 #include "unzip_test_helpers.hpp"
 
 namespace brosk {
@@ -86,7 +87,7 @@ class PositionedReads : public ::testing::Test {
     std::optional<std::span<const std::uint8_t>> password;
     if (a.password) password = std::span(reinterpret_cast<const std::uint8_t*>(a.password->data()), a.password->size());
     return extract_zip_parallel(std::make_unique<CountingReader>(std::move(*file), streamed), request, password,
-                                progress, options);
+                                progress, test::with_default_workers(options));
   }
 
   static test::TempDir* dir_;
@@ -98,6 +99,7 @@ std::vector<Archive> PositionedReads::archives_;
 std::map<std::string, std::vector<std::uint8_t>> PositionedReads::contents_;
 
 TEST_F(PositionedReads, TheStreamCarriesOnlyTheDirectoryAndHeaders) {
+  BROSK_SETS_OWN_WORKERS();
   if (archives_.size() == 1 && test::tools_required()) FAIL() << "missing tool 7zz";
   for (const auto& a : archives_) {
     for (std::optional<unsigned> workers : {std::optional<unsigned>(0), std::optional<unsigned>(1),

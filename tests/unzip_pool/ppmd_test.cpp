@@ -7,6 +7,7 @@
 
 #include "platform/file.hpp"
 #include "support/test_support.hpp"
+#include "support/unzip_workers.hpp"
 #include "unzip_test_helpers.hpp"
 #include "zipread/zip_archive.hpp"
 
@@ -59,6 +60,7 @@ class ZipPpmd : public ::testing::Test {
 test::TempDir* ZipPpmd::dir_ = nullptr;
 
 TEST_F(ZipPpmd, SeveralOrdersExtractEqualOnWorkersAndInline) {
+  BROSK_SETS_OWN_WORKERS();
   BROSK_REQUIRE_TOOL("7zz");
   struct Case {
     const char* name;

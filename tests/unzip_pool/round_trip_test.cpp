@@ -7,6 +7,7 @@
 #include <map>
 
 #include "support/test_support.hpp"
+#include "support/unzip_workers.hpp"
 #include "platform/zone_identifier.hpp"
 #include "unzip_test_helpers.hpp"
 
@@ -85,6 +86,7 @@ class RoundTrip : public ::testing::Test {
 test::TempDir* RoundTrip::dir_ = nullptr;
 
 TEST_F(RoundTrip, EveryMakerEveryWorkerCount) {
+  BROSK_SETS_OWN_WORKERS();
   struct Run {
     unsigned workers;
     InflateBackend inflate;
@@ -162,6 +164,7 @@ TEST_F(RoundTrip, TestRunWritesNothingAndCountsEverything) {
 }
 
 TEST_F(RoundTrip, SelectionExtractsOnlyWholeComponentMatches) {
+  BROSK_SETS_OWN_WORKERS();
   auto zip = archive(makers()[0]);
   if (!zip) GTEST_SKIP() << "7zz missing";
   test::TempDir out;

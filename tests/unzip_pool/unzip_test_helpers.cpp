@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "support/test_support.hpp"
+#include "support/unzip_workers.hpp"
 #include "volumes/archive_reader.hpp"
 
 namespace brosk::test {
@@ -100,7 +101,7 @@ ArchiveResult extract_file(const fs::path& zip, const std::optional<fs::path>& d
     bytes.emplace(password->begin(), password->end());
     pw = std::span<const std::uint8_t>(*bytes);
   }
-  return extract_zip_parallel(std::move(*reader), request, pw, progress ? *progress : own, options);
+  return extract_zip_parallel(std::move(*reader), request, pw, progress ? *progress : own, with_default_workers(options));
 }
 
 

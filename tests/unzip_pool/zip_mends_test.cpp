@@ -8,6 +8,7 @@
 #include "actions/extract_archive.hpp"
 #include "support/scoped_time_zone.hpp"
 #include "support/test_support.hpp"
+#include "support/unzip_workers.hpp"
 #include "unzip_test_helpers.hpp"
 
 namespace brosk {
@@ -64,7 +65,7 @@ TEST(ZipMends, AnEncryptedCentralDirectoryIsNamedAsSuch) {
   const fs::path archive = dir / "enc.zip";
   fs::copy_file(test::corpus_dir() / "libarchive" / "test_read_format_zip_encryption_header.zip", archive);
   JobProgress progress;
-  auto out = extract_archive(archive, std::nullopt, progress);
+  auto out = extract_archive(archive, std::nullopt, progress, test::default_tuning());
   ASSERT_FALSE(out);
   const std::string text = display_action_error(out.error());
   EXPECT_NE(text.find("an encrypted central directory is not supported"), std::string::npos) << text;

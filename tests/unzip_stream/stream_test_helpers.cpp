@@ -10,6 +10,7 @@
 #include "core/bytes.hpp"
 #include "core/channel.hpp"
 #include "support/test_support.hpp"
+#include "support/unzip_workers.hpp"
 #include "support/zip_builder.hpp"
 
 namespace brosk::test {
@@ -169,7 +170,7 @@ StreamRun run_stream(std::span<const std::uint8_t> archive, const ChunkPlan& pla
     }
   });
   run.result = stream_unzip(ChunkInput{std::move(receiver), {}, 0}, request, packed_size.value_or(archive.size()),
-                            progress, options);
+                            progress, with_default_workers(options));
   producer.join();
   return run;
 }
