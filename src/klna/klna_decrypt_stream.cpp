@@ -95,8 +95,7 @@ constexpr std::size_t recycled_chunk_buffers = 16;
 ChunkSink::ChunkSink(Sender<PlainChunk> sender, JobProgress& progress)
     : sender_(std::move(sender)),
       progress_(progress),
-      recycler_(std::make_shared<ChunkRecycler>(klna_frame_buffer_bytes, recycled_chunk_buffers)),
-      buffer_(recycler_->take()) {}
+      recycler_(std::make_shared<ChunkRecycler>(klna_frame_buffer_bytes, recycled_chunk_buffers)) {}
 
 ChunkSink::~ChunkSink() = default;  // the buffer wipes itself
 
@@ -108,7 +107,10 @@ void ChunkSink::publish_phase() {
 }
 
 IoResult<void> ChunkSink::send_buffer() {
-  PlainChunk chunk(std::exchange(buffer_, recycler_->take()), recycler_);
+  // The next buffer is taken only when more bytes come: full frames leave as their own buffers, so
+  // holding a spare one here would only add a buffer to the stream's memory.
+  PlainChunk chunk(std::exchange(buffer_, SecureBuffer()), recycler_);
+  has_room_ = false;
   return sender_.send(std::move(chunk));
 }
 
@@ -117,6 +119,10 @@ IoResult<std::size_t> ChunkSink::write(std::span<const std::uint8_t> data) {
   publish_phase();
   std::size_t done = 0;
   while (done < data.size()) {
+    if (!has_room_) {
+      buffer_ = recycler_->take();
+      has_room_ = true;
+    }
     const std::size_t have = buffer_.size();
     const std::size_t take = std::min(klna_chunk_bytes - have, data.size() - done);
     buffer_.resize(have + take);

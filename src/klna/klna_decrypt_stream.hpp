@@ -54,7 +54,8 @@ class ChunkSink final : public Writer {
   // Handed-over buffers come back here when the consumer drops them: the chunks in the channel, the
   // one the consumer holds, and a few on their way back.
   std::shared_ptr<ChunkRecycler> recycler_;
-  SecureBuffer buffer_;
+  SecureBuffer buffer_;  // bytes collected by write; room for a chunk only while has_room_
+  bool has_room_ = false;
   std::optional<Phase> pending_phase_ = Phase::Decrypting;
 };
 
