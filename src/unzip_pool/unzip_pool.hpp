@@ -200,8 +200,9 @@ class UnzipPool {
   unsigned started_workers() const { return static_cast<unsigned>(threads_.size()); }
   bool runs_inline() const { return run_inline_; }
 
-  // The first error a worker recorded, taken out: a Cancelled marker stays in its place, so that later
-  // errors are dropped and later waits answer Cancelled. Calling thread only.
+  // The error of the earliest failed job, taken out (when one is recorded, after every job has ended,
+  // as an earlier job may still fail): a Cancelled marker stays in its place, so that later errors are
+  // dropped and later waits answer Cancelled. Nothing, at once, when none is recorded. Calling thread.
   std::optional<ArchiveError> take_error();
 
   // The end of an extraction, after its entry loop gave loop_result: closes the queue (aborting it too
