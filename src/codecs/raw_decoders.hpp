@@ -31,11 +31,12 @@ std::unique_ptr<Reader> open_deflate64_decoder(DecoderSource source);
 // The size of the reads the decoders below draw their compressed bytes in, unless told otherwise.
 inline constexpr std::size_t default_decoder_input = 65536;
 
+// bzip2's default read: the input buffer of bzip2's own tools, as the decoder works in large blocks anyway.
+inline constexpr std::size_t bzip2_decoder_input = 8192;
+
 // bzip2: one stream, or with Members every stream until the input ends (as parallel compressors write).
-// By default it draws 8 KiB at a time, the input buffer of bzip2's own tools: the decoder works in large
-// blocks anyway.
 std::unique_ptr<Reader> open_bzip2_decoder(DecoderSource source, Framing framing = Framing::Single,
-                                           std::size_t input_capacity = 8192);
+                                           std::size_t input_capacity = bzip2_decoder_input);
 
 struct XzOptions {
   bool concatenated = false;  // streams (and stream padding) one after another until the input ends
