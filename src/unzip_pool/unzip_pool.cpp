@@ -152,8 +152,8 @@ IoResult<void> FileSink::commit(std::size_t n) {
 
 IoResult<void> FileSink::flush() { return out_.flush(); }
 
-WriteBehindSink::WriteBehindSink(File& file, JobProgress& progress)
-    : progress_(progress), writer_(unzip_write_behind), output_(file, writer_) {}
+WriteBehindSink::WriteBehindSink(File& file, JobProgress& progress, bool take_crc)
+    : progress_(progress), take_crc_(take_crc), writer_(unzip_write_behind), output_(file, writer_, take_crc) {}
 
 IoResult<void> WriteBehindSink::write(std::span<const std::uint8_t> data) {
   BROSK_TRY(progress_.check_cancel());
@@ -216,6 +216,8 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
     if (!job.exact_end) return damaged();
     return std::unexpected(ArchiveError::message(job.undecodable_message));
   };
+  // The sink may take the CRC-32 on its writer thread: a large entry's decoding thread is its bottleneck.
+  const bool sink_crc = sink.takes_crc();
   std::uint32_t crc = 0;
   std::uint64_t count = 0;
   for (;;) {
@@ -261,12 +263,12 @@ ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, 
     }
 
     if (block.empty()) {
-      if (count != job.uncompressed_size || crc != job.crc32) return damaged();
+      if (count != job.uncompressed_size || (!sink_crc && crc != job.crc32)) return damaged();
       return {};
     }
     count += block.size();
     if (count > job.uncompressed_size) return damaged();
-    crc = zip_crc32(crc, block);
+    if (!sink_crc) crc = zip_crc32(crc, block);
     if (auto counted = pool.guard().add_written(block.size()); !counted)
       return std::unexpected(fold_block_error(pool.guard(), std::move(counted).error()));
     auto written = in_sink ? sink.commit(block.size()) : sink.write(block);
@@ -328,8 +330,12 @@ ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, UnzipScratch& scratch
   ArchiveResult result;
   if (job.uncompressed_size >= unzip_overlap_size) {
     // A large entry: its blocks are written by a thread of their own while the next are decoded.
-    WriteBehindSink sink(output->file, pool.progress());
+    // A job decoded here (not through an entry reader, which checks its own CRC) leaves the CRC-32 to
+    // the writer thread, and it is compared once every byte is written.
+    WriteBehindSink sink(output->file, pool.progress(), !job.entry);
     result = write_output(*output, job, sink, decode);
+    if (result && sink.takes_crc() && sink.crc() != job.crc32)
+      result = std::unexpected(ArchiveError::message(damaged_entry_message(job.name)));
   } else {
     FileSink sink(output->file, pool.progress());
     result = write_output(*output, job, sink, decode);

@@ -120,6 +120,9 @@ class UnzipSink {
     (void)n;
     return {};
   }
+  // Whether the sink takes the CRC-32 of what it writes itself, off the decoding thread; the decoder then
+  // leaves the check to whoever flushes the sink.
+  virtual bool takes_crc() const { return false; }
 };
 
 // file_sink_write: a 1 MiB buffer in front of the output file.
@@ -146,7 +149,8 @@ class FileSink final : public UnzipSink {
 // block is answered at a later write or at the flush.
 class WriteBehindSink final : public UnzipSink {
  public:
-  WriteBehindSink(File& file, JobProgress& progress);
+  // With take_crc the writer thread also takes the CRC-32 of the entry's bytes (crc() after the flush).
+  WriteBehindSink(File& file, JobProgress& progress, bool take_crc = false);
   // Without its flush: drops what is not yet written and joins the writer (the entry failed), so the
   // file is no longer used when the owner deletes it.
   ~WriteBehindSink() override = default;
@@ -157,9 +161,12 @@ class WriteBehindSink final : public UnzipSink {
   IoResult<void> commit(std::size_t n) override;
   // Writes out the last block and waits until every block is written. The first write error, if any.
   IoResult<void> flush();
+  bool takes_crc() const override { return take_crc_; }
+  std::uint32_t crc() const { return output_.crc(); }
 
  private:
   JobProgress& progress_;
+  const bool take_crc_;
   BlockWriter writer_;
   WriteBehindOutput output_;  // after writer_: goes first
 };

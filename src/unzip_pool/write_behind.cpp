@@ -4,10 +4,19 @@
 #include <cstring>
 #include <utility>
 
+#include "codecs/inflate.hpp"
 #include "core/thread_edge.hpp"
 #include "platform/threads.hpp"
 
 namespace brosk {
+
+namespace {
+
+void fold_crc(std::uint32_t* crc, const std::vector<std::uint8_t>& block, std::size_t length) {
+  if (crc) *crc = zip_crc32(*crc, std::span<const std::uint8_t>(block.data(), length));
+}
+
+}  // namespace
 
 BlockWriter::BlockWriter(const WriteBehindShape& shape) : shape_(shape) {
   // The thread hands blocks back without allocating.
@@ -45,9 +54,10 @@ void BlockWriter::give_back(std::vector<std::uint8_t> block) {
 }
 
 IoResult<void> BlockWriter::write_here(std::unique_lock<std::mutex>& lock, File& file,
-                                       std::vector<std::uint8_t> block, std::size_t length) {
+                                       std::vector<std::uint8_t> block, std::size_t length, std::uint32_t* crc) {
   if (!error_) {
     lock.unlock();
+    fold_crc(crc, block, length);
     auto written = write_all(file, std::span<const std::uint8_t>(block.data(), length));
     lock.lock();
     if (!written && !error_) error_ = std::move(written).error();
@@ -58,7 +68,8 @@ IoResult<void> BlockWriter::write_here(std::unique_lock<std::mutex>& lock, File&
   return {};
 }
 
-IoResult<void> BlockWriter::queue(File& file, std::vector<std::uint8_t> block, std::size_t length) {
+IoResult<void> BlockWriter::queue(File& file, std::vector<std::uint8_t> block, std::size_t length,
+                                  std::uint32_t* crc) {
   std::unique_lock lock(mutex_);
   if (!thread_.joinable() && !no_thread_) {
     try {
@@ -68,8 +79,8 @@ IoResult<void> BlockWriter::queue(File& file, std::vector<std::uint8_t> block, s
       no_thread_ = true;
     }
   }
-  if (no_thread_) return write_here(lock, file, std::move(block), length);
-  queue_.push_back(Queued{&file, std::move(block), length});
+  if (no_thread_) return write_here(lock, file, std::move(block), length, crc);
+  queue_.push_back(Queued{&file, std::move(block), length, crc});
   std::optional<IoError> failed = error_;
   lock.unlock();
   changed_.notify_all();
@@ -108,6 +119,7 @@ void BlockWriter::run() {
           const bool skip = error_.has_value();
           lock.unlock();
           IoResult<void> written;
+          if (!skip) fold_crc(job.crc, job.block, job.length);
           if (!skip) written = write_all(*job.file, std::span<const std::uint8_t>(job.block.data(), job.length));
           lock.lock();
           if (!written && !error_) error_ = std::move(written).error();
@@ -163,7 +175,7 @@ IoResult<void> WriteBehindOutput::hand_over(bool refill) {
   if (used_ == 0) return {};
   const std::size_t length = std::exchange(used_, 0);
   handed_ = true;
-  auto queued = writer_.queue(file_, std::exchange(block_, {}), length);
+  auto queued = writer_.queue(file_, std::exchange(block_, {}), length, take_crc_ ? &crc_ : nullptr);
   if (refill) block_ = writer_.take_block();
   return queued;
 }
@@ -172,6 +184,7 @@ IoResult<void> WriteBehindOutput::finish() {
   done_ = true;
   if (!handed_) {
     const std::size_t length = std::exchange(used_, 0);
+    if (take_crc_) fold_crc(&crc_, block_, length);
     return write_all(file_, std::span<const std::uint8_t>(block_.data(), length));
   }
   // Drained even when the last block reports an earlier failure, so that nothing of this file is left

@@ -49,7 +49,10 @@ class BlockWriter {
   // drain() or drop() returns. After a failed write the later blocks are dropped unwritten until the next
   // drain. Returns that write error, if one happened (it stays for drain), so the producer can stop
   // early. Without a writing thread (none could be started, or it failed) the block is written here.
-  IoResult<void> queue(File& file, std::vector<std::uint8_t> block, std::size_t length);
+  // With crc, the CRC-32 of the block's bytes is folded into *crc just before they are written (so
+  // off the producer's thread); *crc may be read once drain() has returned.
+  IoResult<void> queue(File& file, std::vector<std::uint8_t> block, std::size_t length,
+                       std::uint32_t* crc = nullptr);
   // Waits until every queued block is written or dropped, then gives the first write error since the
   // last drain (and forgets it).
   IoResult<void> drain();
@@ -61,12 +64,13 @@ class BlockWriter {
   void run();
   // Writes a block on the calling thread, keeping the first error. Called with the lock held.
   IoResult<void> write_here(std::unique_lock<std::mutex>& lock, File& file, std::vector<std::uint8_t> block,
-                            std::size_t length);
+                            std::size_t length, std::uint32_t* crc);
 
   struct Queued {
     File* file;
     std::vector<std::uint8_t> block;
     std::size_t length;
+    std::uint32_t* crc;
   };
   const WriteBehindShape shape_;
   std::mutex mutex_;
@@ -85,7 +89,9 @@ class BlockWriter {
 // the first error. Not safe for concurrent use; file and writer must outlive it.
 class WriteBehindOutput {
  public:
-  WriteBehindOutput(File& file, BlockWriter& writer) : file_(file), writer_(writer) {}
+  // With take_crc the output also takes the CRC-32 of everything written, on the writer's thread.
+  WriteBehindOutput(File& file, BlockWriter& writer, bool take_crc = false)
+      : file_(file), writer_(writer), take_crc_(take_crc) {}
   // Without finish, drops what is not yet written, as discard does (an output that goes without its
   // finish belongs to a failed file); the file is no longer used once it returns.
   ~WriteBehindOutput();
@@ -103,6 +109,8 @@ class WriteBehindOutput {
   IoResult<void> finish();
   // Drops what is not yet written and waits for the block being written.
   void discard();
+  // With take_crc: the CRC-32 of the whole file, once finish() has succeeded.
+  std::uint32_t crc() const { return crc_; }
 
  private:
   // Queues the block's bytes; with refill a new block is taken for what follows.
@@ -114,6 +122,8 @@ class WriteBehindOutput {
   std::size_t used_ = 0;
   bool handed_ = false;  // some block went to the writer
   bool done_ = false;    // finished or discarded
+  const bool take_crc_;
+  std::uint32_t crc_ = 0;
 };
 
 }  // namespace brosk

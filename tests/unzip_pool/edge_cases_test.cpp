@@ -171,6 +171,46 @@ TEST(DamagedEntry, WorkerEntriesReportTheNameAndLeaveNoFile) {
   }
 }
 
+// A large entry's CRC-32 is taken by its writer thread and compared once the file is written.
+TEST(DamagedEntry, LargeEntriesAreCheckedAfterTheirLastBlock) {
+  test::TempDir dir;
+  const auto data = test::compressible_bytes(unzip_overlap_size + 12345, 8);
+  struct Case {
+    const char* what;
+    ZipTestEntry entry;
+    bool good;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"deflated", test::deflated_entry("big/a.txt", data), true});
+  {
+    auto e = test::deflated_entry("big/a.txt", data);
+    e.crc32 ^= 0x00010000;
+    cases.push_back({"deflated, wrong CRC-32", e, false});
+  }
+  {
+    auto e = test::stored_entry("big/a.txt", data);
+    e.crc32 ^= 1;
+    cases.push_back({"stored, wrong CRC-32", e, false});
+  }
+  for (const auto& c : cases) {
+    for (unsigned workers : {0u, 2u}) {
+      SCOPED_TRACE(fmt::format("{}, workers {}", c.what, workers));
+      test::TempDir out;
+      const auto zip = write_zip(out, "large.zip", {c.entry});
+      auto result = test::extract_file(zip, out / "x", {.workers = workers, .inflate = InflateBackend::Isal});
+      if (c.good) {
+        ASSERT_TRUE(result);
+        EXPECT_EQ(test::read_file(out / "x" / "big" / "a.txt"), data);
+        continue;
+      }
+      ASSERT_FALSE(result);
+      ASSERT_EQ(result.error().kind(), ArchiveError::Kind::Message);
+      EXPECT_EQ(result.error().text(), "damaged archive entry: big/a.txt");
+      EXPECT_FALSE(fs::exists(out / "x" / "big" / "a.txt"));
+    }
+  }
+}
+
 TEST(DamagedEntry, CallingThreadEntriesFailAsReadErrors) {
   test::TempDir dir;
   // Over 16 MiB compressed, so decoded by the archive reader (on a worker that reads the entry itself, or

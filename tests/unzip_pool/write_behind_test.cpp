@@ -1,6 +1,6 @@
 // Write-behind output, in the shape of a worker's large entry and in the shape of a streaming
 // extraction's calling-thread files: every byte arrives in order whatever mix of copied and reserved
-// writes fills the blocks, a file of one block never starts the writing thread, a write that fails on
+// writes fills the blocks (and the CRC-32 taken on the way covers them all), a file of one block never starts the writing thread, a write that fails on
 // that thread is answered (never success), a cancel is answered at the next write, an output dropped
 // without its finish writes nothing more once it is gone, and one writer serves file after file with
 // nothing of a failed one left for the next.
@@ -21,6 +21,7 @@
 
 #include "progress/cancelled.hpp"
 #include "support/test_support.hpp"
+#include "support/zip_builder.hpp"
 #include "unzip_pool/unzip_pool.hpp"
 #include "unzip_stream/entry_data.hpp"
 
@@ -35,14 +36,16 @@ class Output {
   virtual ~Output() = default;
   virtual UnzipSink& sink() = 0;
   virtual IoResult<void> finish() = 0;
+  virtual std::uint32_t crc() const = 0;
 };
 
 // The worker's sink, with its own writer, cancel checks and progress.
 class PoolOutput final : public Output {
  public:
-  PoolOutput(File& file, JobProgress& progress) : sink_(file, progress) {}
+  PoolOutput(File& file, JobProgress& progress) : sink_(file, progress, true) {}
   UnzipSink& sink() override { return sink_; }
   IoResult<void> finish() override { return sink_.flush(); }
+  std::uint32_t crc() const override { return sink_.crc(); }
 
  private:
   WriteBehindSink sink_;
@@ -51,9 +54,10 @@ class PoolOutput final : public Output {
 // A streaming extraction's output over the writer it shares between its files.
 class StreamOutput final : public Output, private UnzipSink {
  public:
-  StreamOutput(File& file, BlockWriter& writer) : output_(file, writer) {}
+  StreamOutput(File& file, BlockWriter& writer) : output_(file, writer, true) {}
   UnzipSink& sink() override { return *this; }
   IoResult<void> finish() override { return output_.finish(); }
+  std::uint32_t crc() const override { return output_.crc(); }
 
  private:
   IoResult<void> write(std::span<const std::uint8_t> data) override { return output_.write(data); }
@@ -143,6 +147,7 @@ TEST(WriteBehind, EveryByteArrivesInOrder) {
         auto output = maker.make(*file, progress);
         ASSERT_TRUE(feed(output->sink(), data, c.piece));
         ASSERT_TRUE(output->finish());
+        EXPECT_EQ(output->crc(), test::crc32_of(data));
         // A file that fits in one block is written on its owner's thread; a larger one by the writer's.
         if (s.pool) {
           EXPECT_EQ(threads_named(s.shape.thread_name), c.size > block ? 1u : 0u);
