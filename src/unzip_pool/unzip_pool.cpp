@@ -283,7 +283,7 @@ ArchiveResult decode_entry_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& 
   } else {
     raw = std::make_unique<MemoryReader>(job.data);
   }
-  auto opened = open_entry_decoder(*job.entry, std::move(raw), job.password, scratch.inflater.get());
+  auto opened = open_entry_decoder(*job.entry, std::move(raw), job.password, scratch.inflater.get(), !sink.takes_crc());
   if (!opened) return std::unexpected(fold_zip_error(std::move(opened).error()));
   auto stop = [&pool, seq = job.seq] { return pool.stops(seq); };
   if (auto copied = copy_entry(**opened, scratch.buffer, pool.guard(), sink, stop); !copied)
@@ -330,12 +330,17 @@ ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, UnzipScratch& scratch
   ArchiveResult result;
   if (job.uncompressed_size >= unzip_overlap_size) {
     // A large entry: its blocks are written by a thread of their own while the next are decoded.
-    // A job decoded here (not through an entry reader, which checks its own CRC) leaves the CRC-32 to
-    // the writer thread, and it is compared once every byte is written.
-    WriteBehindSink sink(output->file, pool.progress(), !job.entry);
+    // The CRC-32 is left to the writer thread and compared once every byte is written: decoding is
+    // what one large entry waits for.
+    WriteBehindSink sink(output->file, pool.progress(), true);
     result = write_output(*output, job, sink, decode);
-    if (result && sink.takes_crc() && sink.crc() != job.crc32)
-      result = std::unexpected(ArchiveError::message(damaged_entry_message(job.name)));
+    if (result && sink.crc() != job.crc32) {
+      if (!job.entry) {
+        result = std::unexpected(ArchiveError::message(damaged_entry_message(job.name)));
+      } else if (entry_crc_checked(*job.entry)) {
+        result = std::unexpected(fold_entry_read_error(*job.entry, job.name, pool.guard(), entry_crc_mismatch()));
+      }
+    }
   } else {
     FileSink sink(output->file, pool.progress());
     result = write_output(*output, job, sink, decode);

@@ -78,8 +78,17 @@ class ZipArchive {
 // for ZipArchive::open_entry. Safe to call from several threads at once, each with its own reader; the
 // result is not safe for concurrent use. A deflated entry is decoded with `inflater` when one is given
 // (the caller's own, reset here and borrowed by the reader), else with zlib.
+// With check_crc false the reader leaves the CRC-32 to the caller, who takes it of the decoded bytes
+// elsewhere (the declared size and the AES code are still checked here); see entry_crc_checked.
 ZipResult<std::unique_ptr<Reader>> open_entry_decoder(const ZipEntry& entry, std::unique_ptr<Reader> raw,
                                                       std::optional<std::span<const std::uint8_t>> password,
-                                                      StepDecoder* inflater = nullptr);
+                                                      StepDecoder* inflater = nullptr, bool check_crc = true);
+
+// Whether the entry's decoded bytes must match its CRC-32 (every entry but WinZip AES AE-2, which
+// authenticates them instead).
+bool entry_crc_checked(const ZipEntry& entry);
+
+// What a CRC-32 mismatch of an entry's decoded bytes reads as, however the CRC was taken.
+IoError entry_crc_mismatch();
 
 }  // namespace brosk

@@ -28,12 +28,12 @@ class CheckedEntryReader final : public Reader {
     if (*n > 0) {
       if (*n > size_ - count_) return io_fail(IoErrorKind::InvalidData, "entry data is longer than declared");
       count_ += *n;
-      running_ = zip_crc32(running_, buf.first(*n));
+      if (crc_) running_ = zip_crc32(running_, buf.first(*n));
       return n;
     }
     if (aes_) BROSK_TRY(aes_->verify());
     if (count_ != size_) return io_fail(IoErrorKind::InvalidData, "entry data is shorter than declared");
-    if (crc_ && running_ != *crc_) return io_fail(IoErrorKind::InvalidData, "CRC-32 mismatch");
+    if (crc_ && running_ != *crc_) return std::unexpected(entry_crc_mismatch());
     done_ = true;
     return 0;
   }
@@ -50,9 +50,15 @@ class CheckedEntryReader final : public Reader {
 
 }  // namespace
 
+bool entry_crc_checked(const ZipEntry& entry) {
+  return !(entry.method == zip_method_aes && entry.aes && entry.aes->vendor_version == 2);
+}
+
+IoError entry_crc_mismatch() { return IoError(IoErrorKind::InvalidData, "CRC-32 mismatch"); }
+
 ZipResult<std::unique_ptr<Reader>> open_entry_decoder(const ZipEntry& entry, std::unique_ptr<Reader> raw,
                                                       std::optional<std::span<const std::uint8_t>> password,
-                                                      StepDecoder* inflater) {
+                                                      StepDecoder* inflater, bool check_crc) {
   if (entry.flags & zip_flag_strong_encryption)
     return std::unexpected(ZipError::unsupported_archive("strong encryption is not supported"));
   if (entry.method == zip_method_aes && !entry.aes)
@@ -65,7 +71,6 @@ ZipResult<std::unique_ptr<Reader>> open_entry_decoder(const ZipEntry& entry, std
 
   std::unique_ptr<Reader> plain;
   AesEntryReader* aes = nullptr;
-  bool check_crc = true;
   if (aes_entry) {
     if (entry.aes->vendor_version != 1 && entry.aes->vendor_version != 2)
       return std::unexpected(ZipError::unsupported_archive("unknown WinZip AES version"));
@@ -73,7 +78,6 @@ ZipResult<std::unique_ptr<Reader>> open_entry_decoder(const ZipEntry& entry, std
     if (!r) return std::unexpected(std::move(r).error());
     aes = r->get();
     plain = std::move(*r);
-    check_crc = entry.aes->vendor_version == 1;
   } else if (encrypted) {
     auto check = static_cast<std::uint8_t>(entry.has_data_descriptor() ? entry.dos_time >> 8 : entry.crc32 >> 24);
     auto r = open_zipcrypto(std::move(raw), *password, check);
@@ -85,7 +89,9 @@ ZipResult<std::unique_ptr<Reader>> open_entry_decoder(const ZipEntry& entry, std
   auto decoded = open_method_decoder(method, std::move(plain), entry, inflater);
   if (!decoded) return std::unexpected(std::move(decoded).error());
   return std::make_unique<CheckedEntryReader>(std::move(*decoded), aes, entry.uncompressed_size,
-                                              check_crc ? std::optional<std::uint32_t>(entry.crc32) : std::nullopt);
+                                              check_crc && entry_crc_checked(entry)
+                                                  ? std::optional<std::uint32_t>(entry.crc32)
+                                                  : std::nullopt);
 }
 
 }  // namespace brosk
