@@ -28,7 +28,9 @@ IoResult<std::vector<DirEntry>> read_dir_sorted(const std::filesystem::path& fol
 // Appends everything below the folder, depth first in sorted order, a folder's record before its
 // contents; prefix is the folder's own entry name. Symbolic links and special files (FIFOs, sockets,
 // devices) are neither recorded nor followed nor opened. Tests the cancel flag once per folder, before
-// reading it; the first error (Cancelled included) fails the walk, leaving what was appended.
+// reading it; the first error (Cancelled included) fails the walk, leaving what was appended. Folders are
+// listed on up to eight threads (joined before it returns); the records come as a walk of one folder at
+// a time would give them.
 IoResult<void> walk_sorted(const std::filesystem::path& folder, const std::string& prefix,
                            std::vector<InputEntry>& list, const JobProgress& progress);
 

@@ -4,8 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
+
+#include <fmt/format.h>
 
 #include "inputs/input_walk.hpp"
 #include "progress/cancelled.hpp"
@@ -116,6 +119,77 @@ TEST(WalkSorted, UnreadableFileIsListedButUnreadableFolderFailsTheWalk) {
   std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
   ASSERT_TRUE(walk_sorted(dir.path(), "d", list, progress));
   EXPECT_EQ(names_of(list), (std::vector<std::string>{"d/locked/", "d/sealed.txt"}));
+}
+
+// The order of a one-folder-at-a-time walk, written out plainly.
+void reference_walk(const std::filesystem::path& folder, const std::string& prefix, std::vector<std::string>& out) {
+  std::vector<std::filesystem::directory_entry> entries(std::filesystem::directory_iterator(folder), {});
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    return a.path().filename().native() < b.path().filename().native();
+  });
+  for (const auto& e : entries) {
+    const std::string name = prefix + "/" + e.path().filename().native();
+    if (e.is_directory()) {
+      out.push_back(name + "/");
+      reference_walk(e.path(), name, out);
+    } else {
+      out.push_back(name);
+    }
+  }
+}
+
+// A tree wide and deep enough that its folders are listed on several threads: the records still come in
+// walk order, each with its own size and source, and a failed folder in the middle ends the list with
+// its own record, nothing of the folders after it.
+TEST(WalkSorted, AWideTreeComesInWalkOrderAndStopsAtAFailedFolder) {
+  test::TempDir dir;
+  const auto root = dir / "tree";
+  for (int a = 0; a < 24; ++a) {
+    const auto top = root / fmt::format("d{:02}", a);
+    test::write_file(top / "top.txt", std::string(static_cast<std::size_t>(a), 'x'));
+    for (int b = 0; b < a % 4; ++b) {
+      const auto mid = top / fmt::format("m{}", b);
+      std::filesystem::create_directories(mid / "empty");
+      for (int c = 0; c < 3; ++c) test::write_file(mid / fmt::format("f{}.bin", c), "abc");
+    }
+  }
+  test::write_file(root / "z.txt", "last");
+  std::vector<std::string> expected;
+  reference_walk(root, "t", expected);
+
+  std::vector<InputEntry> list;
+  JobProgress progress;
+  ASSERT_TRUE(walk_sorted(root, "t", list, progress));
+  ASSERT_EQ(names_of(list), expected);
+  for (const auto& e : list) {
+    ASSERT_EQ(e.source, root / e.name.substr(2)) << e.name;
+    if (!e.is_folder) {
+      EXPECT_EQ(e.size, std::filesystem::file_size(e.source)) << e.name;
+    }
+  }
+
+  std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(root / "d13" / "m0", std::filesystem::perms::none);
+  const auto failed_at = std::find(expected.begin(), expected.end(), "t/d13/m0/");
+  ASSERT_NE(failed_at, expected.end());
+  const std::vector<std::string> before(expected.begin(), failed_at + 1);
+  // Root reads every folder, so this walk runs in a child process as an ordinary user.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    std::vector<InputEntry> cut;
+    JobProgress quiet;
+    auto walked = walk_sorted(root, "t", cut, quiet);
+    if (walked) _exit(11);
+    if (walked.error().kind() != IoErrorKind::PermissionDenied) _exit(12);
+    _exit(names_of(cut) == before ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::filesystem::permissions(root / "d13" / "m0", std::filesystem::perms::owner_all);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(WalkSorted, MissingFolderFails) {
