@@ -26,7 +26,7 @@ struct FolderNode {
   std::filesystem::path path;
   std::string prefix;  // the folder's own entry name
   IoResult<void> listed;
-  std::vector<InputEntry> records;  // sorted; a folder's record stands where its contents go
+  std::vector<InputEntry> records;    // sorted; a folder's record stands where its contents go
   std::vector<std::size_t> children;  // nodes of the folder records, in their order
 };
 

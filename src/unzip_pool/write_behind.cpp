@@ -53,8 +53,8 @@ void BlockWriter::give_back(std::vector<std::uint8_t> block) {
   changed_.notify_all();
 }
 
-IoResult<void> BlockWriter::write_here(std::unique_lock<std::mutex>& lock, File& file,
-                                       std::vector<std::uint8_t> block, std::size_t length, std::uint32_t* crc) {
+IoResult<void> BlockWriter::write_here(std::unique_lock<std::mutex>& lock, File& file, std::vector<std::uint8_t> block,
+                                       std::size_t length, std::uint32_t* crc) {
   if (!error_) {
     lock.unlock();
     fold_crc(crc, block, length);
@@ -68,8 +68,7 @@ IoResult<void> BlockWriter::write_here(std::unique_lock<std::mutex>& lock, File&
   return {};
 }
 
-IoResult<void> BlockWriter::queue(File& file, std::vector<std::uint8_t> block, std::size_t length,
-                                  std::uint32_t* crc) {
+IoResult<void> BlockWriter::queue(File& file, std::vector<std::uint8_t> block, std::size_t length, std::uint32_t* crc) {
   std::unique_lock lock(mutex_);
   if (!thread_.joinable() && !no_thread_) {
     try {

@@ -51,8 +51,7 @@ class BlockWriter {
   // early. Without a writing thread (none could be started, or it failed) the block is written here.
   // With crc, the CRC-32 of the block's bytes is folded into *crc just before they are written (so
   // off the producer's thread); *crc may be read once drain() has returned.
-  IoResult<void> queue(File& file, std::vector<std::uint8_t> block, std::size_t length,
-                       std::uint32_t* crc = nullptr);
+  IoResult<void> queue(File& file, std::vector<std::uint8_t> block, std::size_t length, std::uint32_t* crc = nullptr);
   // Waits until every queued block is written or dropped, then gives the first write error since the
   // last drain (and forgets it).
   IoResult<void> drain();

@@ -88,10 +88,9 @@ ZipResult<std::unique_ptr<Reader>> open_entry_decoder(const ZipEntry& entry, std
   }
   auto decoded = open_method_decoder(method, std::move(plain), entry, inflater);
   if (!decoded) return std::unexpected(std::move(decoded).error());
-  return std::make_unique<CheckedEntryReader>(std::move(*decoded), aes, entry.uncompressed_size,
-                                              check_crc && entry_crc_checked(entry)
-                                                  ? std::optional<std::uint32_t>(entry.crc32)
-                                                  : std::nullopt);
+  return std::make_unique<CheckedEntryReader>(
+      std::move(*decoded), aes, entry.uncompressed_size,
+      check_crc && entry_crc_checked(entry) ? std::optional<std::uint32_t>(entry.crc32) : std::nullopt);
 }
 
 }  // namespace brosk

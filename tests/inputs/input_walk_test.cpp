@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <fmt/format.h>
@@ -21,6 +22,24 @@ std::vector<std::string> names_of(const std::vector<InputEntry>& list) {
   std::vector<std::string> names;
   for (const auto& e : list) names.push_back(e.name + (e.is_folder ? "/" : ""));
   return names;
+}
+
+// Walks `folder` in a child process as an ordinary user (root reads every folder) and gives what
+// judge(result, list) returns there, or -1 when the child did not get that far.
+int walk_as_ordinary_user(const std::filesystem::path& folder, const std::string& prefix,
+                          const std::function<int(const IoResult<void>&, const std::vector<InputEntry>&)>& judge) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    std::vector<InputEntry> list;
+    JobProgress progress;
+    const auto walked = walk_sorted(folder, prefix, list, progress);
+    _exit(judge(walked, list));
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 TEST(ReadDirSorted, OrderIsByCodePointAndCaseSensitive) {
@@ -96,23 +115,14 @@ TEST(WalkSorted, UnreadableFileIsListedButUnreadableFolderFailsTheWalk) {
   std::filesystem::create_directories(dir / "locked");
   std::filesystem::permissions(dir / "locked", std::filesystem::perms::none);
 
-  // Root reads every folder, so the walk runs in a child process as an ordinary user.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
-    std::vector<InputEntry> list;
-    JobProgress progress;
-    auto walked = walk_sorted(dir.path(), "d", list, progress);
-    if (walked) _exit(11);
-    if (walked.error().kind() != IoErrorKind::PermissionDenied) _exit(12);
-    // The folder's own record is in before its listing fails.
-    _exit(list.size() == 1 && list[0].name == "d/locked" ? 0 : 13);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(walk_as_ordinary_user(dir.path(), "d",
+                                  [](const IoResult<void>& walked, const std::vector<InputEntry>& list) {
+                                    if (walked) return 11;
+                                    if (walked.error().kind() != IoErrorKind::PermissionDenied) return 12;
+                                    // The folder's own record is in before its listing fails.
+                                    return list.size() == 1 && list[0].name == "d/locked" ? 0 : 13;
+                                  }),
+            0);
 
   std::vector<InputEntry> list;
   JobProgress progress;
@@ -124,9 +134,8 @@ TEST(WalkSorted, UnreadableFileIsListedButUnreadableFolderFailsTheWalk) {
 // The order of a one-folder-at-a-time walk, written out plainly.
 void reference_walk(const std::filesystem::path& folder, const std::string& prefix, std::vector<std::string>& out) {
   std::vector<std::filesystem::directory_entry> entries(std::filesystem::directory_iterator(folder), {});
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    return a.path().filename().native() < b.path().filename().native();
-  });
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path().filename().native() < b.path().filename().native(); });
   for (const auto& e : entries) {
     const std::string name = prefix + "/" + e.path().filename().native();
     if (e.is_directory()) {
@@ -173,23 +182,14 @@ TEST(WalkSorted, AWideTreeComesInWalkOrderAndStopsAtAFailedFolder) {
   const auto failed_at = std::find(expected.begin(), expected.end(), "t/d13/m0/");
   ASSERT_NE(failed_at, expected.end());
   const std::vector<std::string> before(expected.begin(), failed_at + 1);
-  // Root reads every folder, so this walk runs in a child process as an ordinary user.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
-    std::vector<InputEntry> cut;
-    JobProgress quiet;
-    auto walked = walk_sorted(root, "t", cut, quiet);
-    if (walked) _exit(11);
-    if (walked.error().kind() != IoErrorKind::PermissionDenied) _exit(12);
-    _exit(names_of(cut) == before ? 0 : 13);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const int judged =
+      walk_as_ordinary_user(root, "t", [&](const IoResult<void>& walked, const std::vector<InputEntry>& cut) {
+        if (walked) return 11;
+        if (walked.error().kind() != IoErrorKind::PermissionDenied) return 12;
+        return names_of(cut) == before ? 0 : 13;
+      });
   std::filesystem::permissions(root / "d13" / "m0", std::filesystem::perms::owner_all);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(judged, 0);
 }
 
 TEST(WalkSorted, MissingFolderFails) {

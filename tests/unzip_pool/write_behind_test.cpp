@@ -1,9 +1,9 @@
 // Write-behind output, in the shape of a worker's large entry and in the shape of a streaming
 // extraction's calling-thread files: every byte arrives in order whatever mix of copied and reserved
-// writes fills the blocks (and the CRC-32 taken on the way covers them all), a file of one block never starts the writing thread, a write that fails on
-// that thread is answered (never success), a cancel is answered at the next write, an output dropped
-// without its finish writes nothing more once it is gone, and one writer serves file after file with
-// nothing of a failed one left for the next.
+// writes fills the blocks (and the CRC-32 taken on the way covers them all), a file of one block never
+// starts the writing thread, a write that fails on that thread is answered (never success), a cancel is
+// answered at the next write, an output dropped without its finish writes nothing more once it is gone,
+// and one writer serves file after file with nothing of a failed one left for the next.
 #include "unzip_pool/write_behind.hpp"
 
 #include <gtest/gtest.h>
