@@ -20,7 +20,7 @@ std::optional<std::uint64_t> dos_local_time(std::uint16_t date, std::uint16_t ti
 std::optional<std::uint64_t> DosTimeCache::local_time(std::uint16_t date, std::uint16_t time) {
   const std::uint32_t key = (std::uint32_t{date} << 16) | time;
   if (auto found = times_.find(key); found != times_.end()) return found->second;
-  return times_.emplace(key, dos_local_time(date, time)).first->second;
+  return times_.emplace(key, convert_(date, time)).first->second;
 }
 
 }  // namespace brosk

@@ -45,7 +45,7 @@ void apply_local_extra(std::span<const std::uint8_t> extra, LocalEntry& entry) {
   }
 }
 
-std::expected<LocalEntry, ArchiveError> read_local_header(StreamInput& input) {
+std::expected<LocalEntry, ArchiveError> read_local_header(StreamInput& input, DosTimeCache* times) {
   LocalEntry entry;
   auto fixed = input.take(local_fixed_size);
   if (!fixed) return std::unexpected(std::move(fixed).error());
@@ -73,7 +73,8 @@ std::expected<LocalEntry, ArchiveError> read_local_header(StreamInput& input) {
   // The UTC time of an NTFS or extended timestamp record, as the reader of seekable archives takes it;
   // else the creator's local DOS time.
   entry.modified = extra_field_modified_time(*extra);
-  if (!entry.modified) entry.modified = dos_modified_time(dos_date, dos_time);
+  if (!entry.modified)
+    entry.modified = times ? times->local_time(dos_date, dos_time) : dos_modified_time(dos_date, dos_time);
   return entry;
 }
 

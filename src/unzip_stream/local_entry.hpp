@@ -9,6 +9,7 @@
 #include <string>
 
 #include "extract/archive_error.hpp"
+#include "extract/dos_time.hpp"
 #include "unzip_stream/stream_input.hpp"
 #include "zipread/zip_entry.hpp"
 
@@ -40,8 +41,9 @@ struct LocalEntry {
 
 // Reads the rest of a local header whose signature was just consumed: fixed fields, name, extra field
 // (the ZIP64 record applied), and the modification time (an NTFS or extended timestamp record's before the
-// DOS time). The unexpected-structure Message when the input ends inside it.
-std::expected<LocalEntry, ArchiveError> read_local_header(StreamInput& input);
+// DOS time, through `times` when given: dos_modified_time once per distinct value). The
+// unexpected-structure Message when the input ends inside it.
+std::expected<LocalEntry, ArchiveError> read_local_header(StreamInput& input, DosTimeCache* times = nullptr);
 
 // Applies the ZIP64 record (identifier 1) of an extra field to the entry: sets the zip64 flag, and takes
 // the 64-bit uncompressed and then compressed size for each of the header's sizes that is 0xFFFFFFFF,

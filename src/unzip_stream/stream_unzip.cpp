@@ -36,7 +36,8 @@ class StreamExtraction {
         // waits until it is there.
         placement_(cache_, [&pool] { return wait_for_jobs(pool); }),
         decoder_(inflate),
-        writer_(stream_write_behind) {}
+        writer_(stream_write_behind),
+        times_(dos_modified_time) {}
 
   ArchiveResult run() {
     for (;;) {
@@ -73,7 +74,7 @@ class StreamExtraction {
   }
 
   ArchiveResult entry() {
-    auto header = read_local_header(input_);
+    auto header = read_local_header(input_, &times_);
     if (!header) return std::unexpected(std::move(header).error());
     const LocalEntry& e = *header;
     if (e.encrypted() || (e.method != zip_method_stored && e.method != zip_method_deflate))
@@ -185,6 +186,8 @@ class StreamExtraction {
   EntryDecoder decoder_;
   // The writing thread of files that outgrow one block; joined when the extraction ends.
   BlockWriter writer_;
+  // Entries written together share their DOS times.
+  DosTimeCache times_;
 };
 
 std::expected<std::uint64_t, ArchiveError> extract_stream(ChunkInput chunks, const ExtractRequest& request,

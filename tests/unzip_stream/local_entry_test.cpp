@@ -53,9 +53,13 @@ TEST(DosTime, ImpossibleDatesAndTimesGiveNone) {
       {"day 0", dos_date(2020, 5, 0), dos_time(12, 0, 0), std::nullopt},
       {"all zero", 0, 0, std::nullopt},
   };
+  // The cache the stream extraction reads through gives the same, asked twice (the second from the cache).
+  DosTimeCache cached(dos_modified_time);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(dos_modified_time(c.date, c.time), c.expected);
+    EXPECT_EQ(cached.local_time(c.date, c.time), c.expected);
+    EXPECT_EQ(cached.local_time(c.date, c.time), c.expected);
   }
 }
 
