@@ -82,7 +82,8 @@ IoResult<std::unique_ptr<Reader>> open_stream_decoder(StreamKind kind, DecoderSo
   const std::size_t block = input_block.value_or(default_decoder_input);
   switch (kind) {
     case StreamKind::Gzip: return open_gzip_decoder(std::move(source), input_block.value_or(32768));
-    case StreamKind::Bzip2: return open_bzip2_decoder(std::move(source), Framing::Members, input_block.value_or(bzip2_decoder_input));
+    case StreamKind::Bzip2:
+      return open_bzip2_decoder(std::move(source), Framing::Members, input_block.value_or(bzip2_decoder_input));
     case StreamKind::Xz:
       return open_xz_decoder(std::move(source), XzOptions{.concatenated = true, .input_capacity = block});
     case StreamKind::Lzma: return open_lzma_alone_decoder(std::move(source));

@@ -153,7 +153,7 @@ IoResult<void> FileSink::commit(std::size_t n) {
 IoResult<void> FileSink::flush() { return out_.flush(); }
 
 WriteBehindSink::WriteBehindSink(File& file, JobProgress& progress, bool take_crc)
-    : progress_(progress), take_crc_(take_crc), writer_(unzip_write_behind), output_(file, writer_, take_crc) {}
+    : progress_(progress), writer_(unzip_write_behind), output_(file, writer_, take_crc) {}
 
 IoResult<void> WriteBehindSink::write(std::span<const std::uint8_t> data) {
   BROSK_TRY(progress_.check_cancel());
@@ -334,12 +334,11 @@ ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, UnzipScratch& scratch
     // what one large entry waits for.
     WriteBehindSink sink(output->file, pool.progress(), true);
     result = write_output(*output, job, sink, decode);
-    if (result && sink.crc() != job.crc32) {
-      if (!job.entry) {
-        result = std::unexpected(ArchiveError::message(damaged_entry_message(job.name)));
-      } else if (entry_crc_checked(*job.entry)) {
-        result = std::unexpected(fold_entry_read_error(*job.entry, job.name, pool.guard(), entry_crc_mismatch()));
-      }
+    const bool crc_checked = !job.entry || entry_crc_checked(*job.entry);
+    if (result && crc_checked && sink.crc() != job.crc32) {
+      result =
+          std::unexpected(job.entry ? fold_entry_read_error(*job.entry, job.name, pool.guard(), entry_crc_mismatch())
+                                    : ArchiveError::message(damaged_entry_message(job.name)));
     }
   } else {
     FileSink sink(output->file, pool.progress());

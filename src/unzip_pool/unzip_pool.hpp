@@ -161,12 +161,11 @@ class WriteBehindSink final : public UnzipSink {
   IoResult<void> commit(std::size_t n) override;
   // Writes out the last block and waits until every block is written. The first write error, if any.
   IoResult<void> flush();
-  bool takes_crc() const override { return take_crc_; }
+  bool takes_crc() const override { return output_.takes_crc(); }
   std::uint32_t crc() const { return output_.crc(); }
 
  private:
   JobProgress& progress_;
-  const bool take_crc_;
   BlockWriter writer_;
   WriteBehindOutput output_;  // after writer_: goes first
 };

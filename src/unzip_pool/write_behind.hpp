@@ -108,6 +108,7 @@ class WriteBehindOutput {
   IoResult<void> finish();
   // Drops what is not yet written and waits for the block being written.
   void discard();
+  bool takes_crc() const { return take_crc_; }
   // With take_crc: the CRC-32 of the whole file, once finish() has succeeded.
   std::uint32_t crc() const { return crc_; }
 
