@@ -36,8 +36,9 @@ SecureBuffer& SecureBuffer::operator=(SecureBuffer&& other) noexcept {
 
 void SecureBuffer::resize(std::size_t size) {
   if (size <= capacity_) {
-    if (size > size_) std::memset(data_ + size_, 0, size - size_);
-    else secure_wipe(data_ + size, size_ - size);
+    // The room past the size is always zero (new memory is zeroed, and what a shrink leaves is wiped),
+    // so growing within it writes nothing: a frame buffer refilled for every frame is not cleared twice.
+    if (size < size_) secure_wipe(data_ + size, size_ - size);
     size_ = size;
     return;
   }
