@@ -89,8 +89,10 @@ KlnaResult<void> check_end_of_file(Reader& reader, JobProgress& progress) {
 }  // namespace
 
 // The stock holds what circulates beyond the frame slots: the chunks in a channel of 8, the one the
-// consumer holds and a few on their way back.
-constexpr std::size_t recycled_chunk_buffers = 16;
+// consumer holds, a few on their way back, and those a streaming extraction keeps as the data of the
+// entries its workers decode (64 MiB at most). A buffer is kept only once it is free again, so the
+// stock never holds more than was in use at once; it spares fresh pages, not memory.
+constexpr std::size_t recycled_chunk_buffers = 16 + 64;
 
 ChunkSink::ChunkSink(Sender<PlainChunk> sender, JobProgress& progress)
     : sender_(std::move(sender)),

@@ -43,10 +43,17 @@ void drop_job_output(UnzipJob& job) {
   if (job.slot) OutputPlacement::discard(*job.slot);
 }
 
+// The compressed bytes a job holds in memory.
+std::uint64_t held_bytes(const UnzipJob& job) {
+  std::uint64_t size = job.data.size();
+  for (const auto& piece : job.pieces) size += piece ? piece->bytes().size() : 0;
+  return size;
+}
+
 // A job that keeps a worker for a while: over one block of compressed bytes, or one for the archive
 // reader (encrypted or large).
 bool job_is_large(const UnzipJob& job) {
-  const std::uint64_t size = job.range ? job.range->size : job.data.size();
+  const std::uint64_t size = job.range ? job.range->size : held_bytes(job);
   return job.entry != nullptr || size >= unzip_copy_block;
 }
 
@@ -71,11 +78,13 @@ bool job_is_heavy(const UnzipJob& job) {
   return method != zip_method_stored && method != zip_method_deflate && method != zip_method_deflate64;
 }
 
-// The compressed bytes of one plain job, a piece at a time: the bytes it holds in memory, or its range of
-// the archive read into the thread's input block.
+// The compressed bytes of one plain job, a piece at a time: the bytes it holds in memory (whole or in
+// pieces), or its range of the archive read into the thread's input block.
 class JobInput {
  public:
-  JobInput(const UnzipJob& job, std::span<std::uint8_t> block) : block_(block) {
+  // released: told the size of each piece as it is freed.
+  JobInput(UnzipJob& job, std::span<std::uint8_t> block, std::function<void(std::uint64_t)> released)
+      : block_(block), pieces_(job.pieces), released_(std::move(released)) {
     if (job.range) {
       range_ = *job.range;
     } else {
@@ -83,25 +92,61 @@ class JobInput {
     }
   }
 
-  // The bytes not taken yet, read from the archive when none are left.
+  // The bytes not taken yet: the next piece, or what is read from the archive, when none are left.
   IoResult<std::span<const std::uint8_t>> pending() {
+    while (held_.empty() && next_piece_ < pieces_.size()) {
+      release_current();
+      current_ = next_piece_;
+      held_ = pieces_[next_piece_++]->bytes().subspan(piece_offset_);
+      piece_offset_ = 0;
+    }
     if (held_.empty() && range_.size > 0) BROSK_TRY(read_more());
     return held_;
   }
   void consume(std::size_t n) { held_ = held_.subspan(n); }
   // Nothing follows the pending bytes.
-  bool ends() const { return range_.size == 0; }
+  bool ends() const { return range_.size == 0 && next_piece_ == pieces_.size(); }
   // Every byte was taken.
-  bool exhausted() const { return held_.empty() && range_.size == 0; }
+  bool exhausted() const { return held_.empty() && ends(); }
   // More bytes after the pending ones, for a decoder that could not step on what it was given. False
-  // when none can come: the range ended, or the pending bytes fill the whole block.
+  // when none can come: nothing follows, or the pending bytes fill the whole block.
   IoResult<bool> extend() {
-    if (range_.size == 0 || held_.size() == block_.size()) return false;
+    if (ends() || held_.size() >= block_.size()) return false;
+    if (next_piece_ < pieces_.size()) {
+      join_next_piece();
+      return true;
+    }
     BROSK_TRY(read_more());
     return true;
   }
 
  private:
+  // The pending bytes, then as much of the next piece as fits, in the block.
+  void join_next_piece() {
+    const std::size_t kept = held_.size();
+    if (kept > 0 && held_.data() != block_.data()) std::memmove(block_.data(), held_.data(), kept);
+    release_current();
+    const auto next = pieces_[next_piece_]->bytes().subspan(piece_offset_);
+    const std::size_t n = std::min(block_.size() - kept, next.size());
+    std::memcpy(block_.data() + kept, next.data(), n);
+    piece_offset_ += n;
+    if (piece_offset_ == pieces_[next_piece_]->bytes().size()) {
+      release(next_piece_++);
+      piece_offset_ = 0;
+    }
+    held_ = std::span<const std::uint8_t>(block_).first(kept + n);
+  }
+
+  // The piece the pending bytes lay in, once none of them are left there.
+  void release_current() {
+    if (current_) release(*std::exchange(current_, std::nullopt));
+  }
+  void release(std::size_t i) {
+    const std::uint64_t size = pieces_[i]->bytes().size();
+    pieces_[i].reset();
+    released_(size);
+  }
+
   // Moves the pending bytes to the block's start and reads from the archive after them.
   IoResult<void> read_more() {
     const std::size_t kept = held_.size();
@@ -119,6 +164,11 @@ class JobInput {
   std::span<std::uint8_t> block_;
   ArchiveRange range_;
   std::span<const std::uint8_t> held_;
+  std::span<std::unique_ptr<HeldPiece>> pieces_;
+  std::function<void(std::uint64_t)> released_;
+  std::optional<std::size_t> current_;  // the piece the pending bytes lie in
+  std::size_t next_piece_ = 0;          // the first piece not yet pending
+  std::size_t piece_offset_ = 0;        // bytes of that piece already copied into the block
 };
 
 }  // namespace
@@ -206,8 +256,13 @@ IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, Extract
   }
 }
 
-ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, UnzipScratch& scratch) {
-  JobInput input(job, scratch.input);
+ArchiveResult decode_job(UnzipPool& pool, UnzipJob& job, UnzipSink& sink, UnzipScratch& scratch) {
+  // A queued job's bytes leave the budget as they are decoded; one run directly was never in it.
+  JobInput input(job, scratch.input, [&](std::uint64_t bytes) {
+    if (job.seq == 0) return;
+    scratch.released_bytes += bytes;
+    pool.release_bytes(bytes);
+  });
   const std::span<std::uint8_t> buffer = scratch.buffer;
   StepDecoder& inflater = *scratch.inflater;
   if (job.deflated) BROSK_TRY(reset_inflater(inflater));
@@ -396,6 +451,15 @@ bool UnzipPool::caller_may_go_on() const {
   return true;
 }
 
+void UnzipPool::release_bytes(std::uint64_t bytes) {
+  std::unique_lock lock(mutex_);
+  queued_bytes_ -= bytes;
+  if (caller_may_go_on()) {
+    lock.unlock();
+    bump(wake_);
+  }
+}
+
 void UnzipPool::wake_all() {
   bump(wake_);
   bump(work_wake_);
@@ -520,7 +584,7 @@ ArchiveResult submit_job(UnzipPool& pool, UnzipJob job) {
     if (!pool.inline_scratch_) pool.inline_scratch_ = std::make_unique<UnzipScratch>(pool.inflate_);
     return run_unzip_job(pool, std::move(job), *pool.inline_scratch_);
   }
-  const std::uint64_t size = job.data.size();
+  const std::uint64_t size = held_bytes(job);
   const bool heavy = job_is_heavy(job);
   const bool holds_file = job_holds_file(job);
   const bool large = job_is_large(job);
@@ -655,12 +719,13 @@ void UnzipPool::worker_loop(UnzipScratch& scratch) {
       held.jobs = batch.size();
       lock.unlock();
       for (auto& job : batch) {
-        held.bytes += job->data.size();
+        held.bytes += held_bytes(*job);
         held.heavy += job_is_heavy(*job) ? 1 : 0;
         held.files += job_holds_file(*job) ? 1 : 0;
         const std::uint64_t seq = job->seq;
         ArchiveResult result = run_taken_job(*job, scratch);
         job.reset();
+        held.bytes -= std::exchange(scratch.released_bytes, 0);
         // Later jobs stop with Cancelled on seeing it (dropped, as theirs come later); earlier ones
         // run on, and a failure of theirs takes this one's place.
         if (!result) record_error(std::move(result).error(), seq);

@@ -74,10 +74,21 @@ std::string damaged_entry_message(std::string_view name);
 // "extraction thread failed" in the interface language.
 std::string worker_fault_message();
 
+// Compressed bytes that a job holds in a buffer it owns, freed with the job: a received chunk handed
+// over as it is instead of copied.
+class HeldPiece {
+ public:
+  virtual ~HeldPiece() = default;
+  virtual std::span<const std::uint8_t> bytes() const = 0;
+};
+
 // One entry handed to the workers. Move-only (it may own an open file).
 struct UnzipJob {
   std::string name;                  // the safe relative path, for messages
   std::vector<std::uint8_t> data;    // the compressed bytes, when held in memory
+  // Or, for a stored or deflated entry the pool decodes itself, the compressed bytes in pieces, in order;
+  // each is freed, and leaves the queue budget, as soon as it is decoded.
+  std::vector<std::unique_ptr<HeldPiece>> pieces;
   std::optional<ArchiveRange> range; // else where the worker reads them
   // An entry that the archive reader decodes (encrypted, another method, or over 16 MiB compressed):
   // decrypted, decoded and checked by it, its failures answered as on the calling thread. Nothing: a
@@ -187,6 +198,8 @@ struct UnzipScratch {
   std::vector<std::uint8_t> buffer;
   std::vector<std::uint8_t> input;
   std::unique_ptr<StepDecoder> inflater;
+  // Bytes of the running job's pieces already given back to the queue budget.
+  std::uint64_t released_bytes = 0;
 };
 
 // The state shared by the calling thread and the workers of one extraction. Lives for one extraction;
@@ -229,6 +242,8 @@ class UnzipPool {
   bool stops(std::uint64_t seq) const {
     return aborted() || seq > stop_after_.load(std::memory_order_acquire);
   }
+  // Takes bytes that a running job no longer holds out of the queue budget before the job ends. Workers.
+  void release_bytes(std::uint64_t bytes);
 
  private:
   friend ArchiveResult submit_job(UnzipPool& pool, UnzipJob job);
@@ -332,7 +347,8 @@ ArchiveResult run_unzip_job(UnzipPool& pool, UnzipJob job, UnzipScratch& scratch
 // Decodes a plain job's bytes into sink block by block, checking size and CRC-32, every block counted by
 // the guard before it is written. Damaged data (a cut range included): the damaged-entry message; a
 // guard stop: its message; a read error of the archive: Io; abort or cancellation: Cancelled.
-ArchiveResult decode_job(UnzipPool& pool, const UnzipJob& job, UnzipSink& sink, UnzipScratch& scratch);
+// Pieces are freed as they are decoded.
+ArchiveResult decode_job(UnzipPool& pool, UnzipJob& job, UnzipSink& sink, UnzipScratch& scratch);
 // Decodes a job with an entry through the archive reader into sink, every block counted by the guard
 // before it is written. Opening errors are folded as fold_zip_error does, read errors as
 // fold_entry_read_error does; abort or cancellation: Cancelled.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "core/bytes.hpp"
 
@@ -93,56 +94,207 @@ bool is_record_after_entry(std::uint32_t signature) {
          signature == zip_end_signature || signature == zip64_end_signature;
 }
 
-constexpr std::size_t end_scan_step = 1u << 20;  // bytes looked at before more are asked for
+// The shape of the records that may end DEFLATE data of unknown size.
+struct EndRecord {
+  explicit EndRecord(bool zip64) : width(zip64 ? 8 : 4), descriptor(8 + 2 * width), length(descriptor + 4) {}
+  // Whether data of `size` bytes ends where `record` (length bytes) starts: a signed descriptor with
+  // that compressed size, then the signature of the next record.
+  bool ends_data(std::span<const std::uint8_t> record, std::uint64_t size) const {
+    return load_le32(record, 0) == zip_descriptor_signature && load_size(record, 8, width) == size &&
+           is_record_after_entry(load_le32(record, descriptor));
+  }
+  std::size_t width;
+  std::size_t descriptor;  // the signed descriptor
+  std::size_t length;      // the descriptor and the next signature
+};
+
+constexpr std::size_t small_chunk = 64u << 10;  // chunks below this are copied together, not kept one by one
+
+// Part of an entry's data: a received chunk kept as it is, or bytes copied together; the data may end
+// inside it.
+class KeptPiece final : public HeldPiece {
+ public:
+  explicit KeptPiece(PlainChunk chunk) : chunk_(std::move(chunk)), size_(chunk_.size()) {}
+  explicit KeptPiece(std::span<const std::uint8_t> bytes) : copied_(bytes.begin(), bytes.end()), size_(bytes.size()) {}
+
+  std::span<const std::uint8_t> bytes() const override {
+    return (chunk_.empty() ? std::span<const std::uint8_t>(copied_) : chunk_.span()).first(size_);
+  }
+  // Appends bytes when this piece holds copies and has not grown large yet.
+  bool append(std::span<const std::uint8_t> bytes) {
+    if (!chunk_.empty() || copied_.size() >= small_chunk) return false;
+    copied_.insert(copied_.end(), bytes.begin(), bytes.end());
+    size_ = copied_.size();
+    return true;
+  }
+  void cut(std::size_t size) { size_ = size; }
+
+ private:
+  PlainChunk chunk_;
+  std::vector<std::uint8_t> copied_;
+  std::size_t size_;
+};
+
+// The data of one entry taken chunk by chunk as it arrives, without copying it, and the search for its
+// end: every position is looked at once, when the record that would start there is all here.
+class PieceScan {
+ public:
+  PieceScan(EndRecord record, std::size_t limit, std::span<const std::uint8_t> first, std::size_t looked)
+      : record_(record), limit_(limit), looked_(looked) {
+    add_copy(first);
+  }
+
+  void add(PlainChunk chunk) {
+    if (chunk.size() < small_chunk && !pieces_.empty() && pieces_.back()->append(chunk.span())) {
+      received_ += chunk.size();
+      return;
+    }
+    starts_.push_back(received_);
+    received_ += chunk.size();
+    pieces_.push_back(std::make_unique<KeptPiece>(std::move(chunk)));
+  }
+
+  // The first end among the positions not looked at yet whose record is here, at most the limit.
+  std::optional<std::uint64_t> look() {
+    const std::uint64_t stop =
+        std::min<std::uint64_t>(received_ + 1 - std::min<std::uint64_t>(received_ + 1, record_.length), limit_ + 1);
+    while (looked_ < stop) {
+      while (starts_[at_] + pieces_[at_]->bytes().size() <= looked_) ++at_;
+      const auto bytes = pieces_[at_]->bytes();
+      const std::uint64_t start = starts_[at_];
+      const std::size_t to = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), stop - start));
+      for (std::size_t p = static_cast<std::size_t>(looked_ - start); p < to;) {
+        const void* hit = std::memchr(bytes.data() + p, 0x50, to - p);
+        if (hit == nullptr) break;
+        p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
+        if (ends_at(start + p)) {
+          looked_ = start + p;
+          return looked_;
+        }
+        ++p;
+      }
+      looked_ = start + to;
+    }
+    return std::nullopt;
+  }
+
+  // Every position up to the limit was looked at.
+  bool past_limit() const { return looked_ > limit_; }
+
+  // The bytes from `from` to the end of what was received, in order.
+  std::vector<std::span<const std::uint8_t>> bytes_from(std::uint64_t from) const {
+    std::vector<std::span<const std::uint8_t>> parts;
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+      const auto bytes = pieces_[i]->bytes();
+      if (starts_[i] + bytes.size() <= from) continue;
+      parts.push_back(bytes.subspan(from > starts_[i] ? static_cast<std::size_t>(from - starts_[i]) : 0));
+    }
+    return parts;
+  }
+
+  // Copies out bytes at a position; they must have been received.
+  void copy(std::uint64_t at, std::span<std::uint8_t> out) const {
+    std::size_t done = 0;
+    for (const auto& part : bytes_from(at)) {
+      const std::size_t n = std::min(part.size(), out.size() - done);
+      std::memcpy(out.data() + done, part.data(), n);
+      done += n;
+      if (done == out.size()) return;
+    }
+  }
+
+  // The pieces that hold the data before `end`, handed over; the scan is empty after.
+  std::vector<std::unique_ptr<HeldPiece>> take_before(std::uint64_t end) {
+    std::vector<std::unique_ptr<HeldPiece>> kept;
+    for (std::size_t i = 0; i < pieces_.size() && starts_[i] < end; ++i) {
+      const std::uint64_t size = pieces_[i]->bytes().size();
+      if (starts_[i] + size > end) pieces_[i]->cut(static_cast<std::size_t>(end - starts_[i]));
+      kept.push_back(std::move(pieces_[i]));
+    }
+    pieces_.clear();
+    starts_.clear();
+    return kept;
+  }
+
+ private:
+  void add_copy(std::span<const std::uint8_t> bytes) {
+    starts_.push_back(received_);
+    received_ += bytes.size();
+    pieces_.push_back(std::make_unique<KeptPiece>(bytes));
+  }
+
+  bool ends_at(std::uint64_t p) const {
+    const auto bytes = pieces_[at_]->bytes();
+    const std::size_t local = static_cast<std::size_t>(p - starts_[at_]);
+    if (local + record_.length <= bytes.size()) return record_.ends_data(bytes.subspan(local, record_.length), p);
+    // The record runs into the next chunks.
+    std::uint8_t joined[28];
+    copy(p, std::span(joined, record_.length));
+    return record_.ends_data(std::span<const std::uint8_t>(joined, record_.length), p);
+  }
+
+  EndRecord record_;
+  std::size_t limit_;
+  std::vector<std::unique_ptr<KeptPiece>> pieces_;
+  std::vector<std::uint64_t> starts_;  // the position of each piece's first byte
+  std::uint64_t received_ = 0;
+  std::uint64_t looked_;  // positions before it were looked at
+  std::size_t at_ = 0;    // the piece that holds looked_
+};
 
 }  // namespace
 
 std::optional<HeldEntryData> take_deflate_data(StreamInput& input, bool zip64, std::size_t limit) {
-  const std::size_t width = zip64 ? 8 : 4;
-  const std::size_t descriptor = 8 + 2 * width;
-  const std::size_t record = descriptor + 4;  // the descriptor and the next signature
+  const EndRecord record(zip64);
   HeldEntryData taken;
-  std::vector<std::uint8_t>& data = taken.data;  // what lies before the input's available bytes
-  // Bytes move from the input into data as they are looked at, so the input's buffer keeps its size; a
-  // candidate's record must be all in the input's buffer to be judged. Past its first MiB the data gets
-  // room for the whole limit at once: no copy of it on the way, and no doubling that would hold it twice
-  // (room that is never written takes no memory).
-  auto append = [&](std::span<const std::uint8_t> more, bool last) {
-    const std::size_t need = data.size() + more.size();
-    if (need > data.capacity()) data.reserve(last ? need : data.capacity() == 0 ? std::max(need, end_scan_step) : limit + record);
-    data.insert(data.end(), more.begin(), more.end());
+  auto found = [&](std::span<const std::uint8_t> descriptor) {
+    taken.crc32 = load_le32(descriptor, 4);
+    taken.uncompressed_size = load_size(descriptor, 8 + record.width, record.width);
   };
-  // The first look takes what is there (a small entry's end is usually in it); later ones ask for more.
-  for (bool first = true;; first = false) {
-    const bool more = input.fill(first ? record : std::max(record, end_scan_step));
-    const auto bytes = input.available();
-    const std::size_t base = data.size();  // the offset of bytes[0] in the entry's data
-    std::size_t scanned = 0;
-    if (bytes.size() >= record) {
-      const std::size_t end = std::min(bytes.size() - record + 1, limit + 1 - std::min(base, limit + 1));
-      for (std::size_t p = 0; p < end;) {
-        const void* hit = std::memchr(bytes.data() + p, 0x50, end - p);
-        if (hit == nullptr) break;
-        p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
-        if (load_le32(bytes, p) == zip_descriptor_signature && load_size(bytes, p + 8, width) == base + p &&
-            is_record_after_entry(load_le32(bytes, p + descriptor))) {
-          append(bytes.first(p), true);
-          taken.crc32 = load_le32(bytes, p + 4);
-          taken.uncompressed_size = load_size(bytes, p + 8 + width, width);
-          input.consume(p + descriptor);
-          return taken;
-        }
-        ++p;
+  // The first look is at what the buffer holds, in place: a small entry's end is usually in it.
+  input.fill(record.length);
+  const auto bytes = input.available();
+  std::size_t looked = 0;
+  if (bytes.size() >= record.length) {
+    looked = std::min(bytes.size() - record.length + 1, limit + 1);
+    for (std::size_t p = 0; p < looked;) {
+      const void* hit = std::memchr(bytes.data() + p, 0x50, looked - p);
+      if (hit == nullptr) break;
+      p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
+      if (record.ends_data(bytes.subspan(p, record.length), p)) {
+        taken.data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(p));
+        found(bytes.subspan(p, record.descriptor));
+        input.consume(p + record.descriptor);
+        return taken;
       }
-      scanned = end;
+      ++p;
     }
-    if (!more || base + scanned > limit) {
+    if (looked > limit) return std::nullopt;
+  }
+  if (input.ended()) return std::nullopt;
+
+  // Then chunk by chunk as they come, kept as they are: a large entry is neither copied nor given
+  // fresh memory on this thread, which every entry passes through.
+  PieceScan scan(record, limit, bytes, looked);
+  input.consume(bytes.size());
+  for (;;) {
+    if (auto end = scan.look()) {
+      std::uint8_t descriptor[24];
+      scan.copy(*end, std::span(descriptor, record.descriptor));
+      found(std::span<const std::uint8_t>(descriptor, record.descriptor));
+      // What came after the descriptor goes back to the input, copied out before its chunks go.
+      input.unread(scan.bytes_from(*end + record.descriptor));
+      taken.pieces = scan.take_before(*end);
+      return taken;
+    }
+    std::optional<PlainChunk> chunk;
+    if (!scan.past_limit()) chunk = input.take_chunk();
+    if (!chunk) {
       // No end within reach: the bytes go back, for the entry to be decoded from the input.
-      input.unread(data);
+      input.unread(scan.bytes_from(0));
       return std::nullopt;
     }
-    append(bytes.first(scanned), false);
-    input.consume(scanned);
+    scan.add(std::move(*chunk));
   }
 }
 

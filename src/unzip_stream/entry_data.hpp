@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -89,8 +90,10 @@ ArchiveResult skip_entry_data(StreamInput& input, const LocalEntry& entry, Entry
 // where the data ends unless it was made to hold such bytes itself, so the worker that decodes it checks
 // that the stream ends exactly there (UnzipJob::exact_end). The data and the descriptor are consumed;
 // when no such end comes within the limit (or the input ends first), nothing is: the input is as it was.
+// Data that was all in the input's buffer is copied out; longer data is kept in the chunks it came in.
 struct HeldEntryData {
   std::vector<std::uint8_t> data;
+  std::vector<std::unique_ptr<HeldPiece>> pieces;  // the data after `data`, in order
   std::uint64_t uncompressed_size = 0;
   std::uint32_t crc32 = 0;
 };

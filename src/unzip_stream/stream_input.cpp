@@ -67,19 +67,65 @@ bool StreamInput::give_back(std::size_t n) {
 }
 
 void StreamInput::unread(std::span<const std::uint8_t> bytes) {
-  if (bytes.empty()) return;
-  if (bytes.size() <= read_) {
-    read_ -= bytes.size();
-    std::memcpy(buffer_.data() + read_, bytes.data(), bytes.size());
+  const std::span<const std::uint8_t> parts[] = {bytes};
+  unread(parts);
+}
+
+void StreamInput::unread(std::span<const std::span<const std::uint8_t>> parts) {
+  std::size_t size = 0;
+  for (const auto& part : parts) size += part.size();
+  if (size == 0) return;
+  auto copy_to = [&](std::uint8_t* to) {
+    for (const auto& part : parts) {
+      if (part.empty()) continue;
+      std::memcpy(to, part.data(), part.size());
+      to += part.size();
+    }
+  };
+  const std::size_t kept = fill_ - read_;
+  if (size <= read_) {
+    read_ -= size;
+    copy_to(buffer_.data() + read_);
     return;
   }
-  const std::size_t kept = fill_ - read_;
-  std::vector<std::uint8_t> grown(std::max(buffer_.size(), bytes.size() + kept));
-  std::memcpy(grown.data(), bytes.data(), bytes.size());
-  if (kept > 0) std::memcpy(grown.data() + bytes.size(), buffer_.data() + read_, kept);
+  if (kept == 0 && size <= buffer_.size()) {
+    // Nothing to keep in front of: the bytes go to the start, without a new buffer.
+    copy_to(buffer_.data());
+    read_ = 0;
+    fill_ = size;
+    return;
+  }
+  std::vector<std::uint8_t> grown(std::max(buffer_.size(), size + kept));
+  copy_to(grown.data());
+  if (kept > 0) std::memcpy(grown.data() + size, buffer_.data() + read_, kept);
   buffer_ = std::move(grown);
   read_ = 0;
-  fill_ = bytes.size() + kept;
+  fill_ = size + kept;
+}
+
+std::optional<PlainChunk> StreamInput::take_chunk() {
+  if (input_.offset < input_.pending.size()) {
+    PlainChunk rest;
+    if (input_.offset == 0) {
+      rest = std::move(input_.pending);
+    } else {
+      rest = PlainChunk(input_.pending.span().subspan(input_.offset));
+    }
+    input_.pending = PlainChunk();
+    input_.offset = 0;
+    return rest;
+  }
+  input_.pending = PlainChunk();  // a used chunk goes back at once
+  input_.offset = 0;
+  while (!ended_) {
+    auto next = input_.receiver.receive();
+    if (!next) {
+      ended_ = true;
+      break;
+    }
+    if (!next->empty()) return std::move(*next);
+  }
+  return std::nullopt;
 }
 
 void StreamInput::drain() {

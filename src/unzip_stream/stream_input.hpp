@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -58,6 +59,12 @@ class StreamInput {
   // whole. The buffer grows when they do not fit where the consumed bytes were; give_back then has no
   // history until more is consumed.
   void unread(std::span<const std::uint8_t> bytes);
+  // unread for bytes kept in several places, in order.
+  void unread(std::span<const std::span<const std::uint8_t>> parts);
+  // The next received chunk with bytes in it, whole, for a reader that keeps the bytes instead of having
+  // them copied into the buffer; only when no bytes are available. What is left of a chunk the buffer
+  // took a part of comes first, copied. Nothing when the input ended.
+  std::optional<PlainChunk> take_chunk();
   // Reads and drops everything to the end of the input.
   void drain();
   // Gives up the receiving end (a producer still sending fails from now on), the pending chunk and the

@@ -113,7 +113,7 @@ class StreamExtraction {
         OutputPlacement::discard(slot);
         return std::unexpected(std::move(data).error());
       }
-      HeldEntryData known{std::vector<std::uint8_t>(data->begin(), data->end()), e.uncompressed_size, e.crc32};
+      HeldEntryData known{std::vector<std::uint8_t>(data->begin(), data->end()), {}, e.uncompressed_size, e.crc32};
       return hand_over(e, std::move(slot), std::move(shown), std::move(known), false);
     }
     // The size of DEFLATE data comes only at its end; finding that end ahead lets a worker decode the
@@ -133,6 +133,7 @@ class StreamExtraction {
     UnzipJob job;
     job.name = std::move(shown);
     job.data = std::move(taken.data);
+    job.pieces = std::move(taken.pieces);
     if (slot.path) job.slot = std::move(slot);
     job.uncompressed_size = taken.uncompressed_size;
     job.modified = e.modified;

@@ -50,50 +50,106 @@ std::vector<std::uint8_t> stored_deflate(std::span<const std::uint8_t> content) 
 // DEFLATE data, its signed descriptor and the next local header's signature, then a few more bytes.
 struct EntryBytes {
   std::vector<std::uint8_t> stream, content;
+  std::size_t data_size = 0;
 };
-EntryBytes entry_then_next(std::size_t content_size) {
+EntryBytes entry_then_next(std::vector<std::uint8_t> content, std::vector<std::uint8_t> data) {
   EntryBytes e;
-  e.content = test::compressible_bytes(content_size, 3);
-  const auto data = test::deflate_raw(e.content);
-  e.stream = data;
+  e.content = std::move(content);
+  e.data_size = data.size();
+  e.stream = std::move(data);
   put32(e.stream, zip_descriptor_signature);
   put32(e.stream, test::crc_of(e.content));
-  put32(e.stream, static_cast<std::uint32_t>(data.size()));
+  put32(e.stream, static_cast<std::uint32_t>(e.data_size));
   put32(e.stream, static_cast<std::uint32_t>(e.content.size()));
   put32(e.stream, zip_local_header_signature);
   e.stream.insert(e.stream.end(), {1, 2, 3});
   return e;
 }
+EntryBytes small_entry() {
+  auto content = test::compressible_bytes(300000, 3);
+  auto data = test::deflate_raw(content);
+  return entry_then_next(std::move(content), std::move(data));
+}
+// Data over several chunks of a .klna frame's size.
+EntryBytes large_entry() {
+  auto content = test::random_bytes((3u << 20) + 777, 4);
+  auto data = stored_deflate(content);
+  return entry_then_next(std::move(content), std::move(data));
+}
+
+// The bytes in chunks cut at the given offsets (and every 1 MiB between them).
+ChunkInput cut_at(std::span<const std::uint8_t> bytes, std::vector<std::size_t> cuts) {
+  auto [sender, receiver] = make_channel<PlainChunk>(0);
+  std::size_t at = 0;
+  cuts.push_back(bytes.size());
+  for (std::size_t cut : cuts) {
+    while (at < cut) {
+      const std::size_t n = std::min<std::size_t>(cut - at, 1u << 20);
+      EXPECT_TRUE(sender.send(PlainChunk(bytes.begin() + at, bytes.begin() + at + n)));
+      at += n;
+    }
+  }
+  return ChunkInput{std::move(receiver), {}, 0};
+}
+
+std::vector<std::uint8_t> joined(const HeldEntryData& taken) {
+  std::vector<std::uint8_t> all = taken.data;
+  for (const auto& piece : taken.pieces) all.insert(all.end(), piece->bytes().begin(), piece->bytes().end());
+  return all;
+}
+
+void expect_taken(StreamInput& input, const EntryBytes& e) {
+  auto taken = take_deflate_data(input, false, 16u << 20);
+  ASSERT_TRUE(taken);
+  EXPECT_TRUE(joined(*taken) == std::vector<std::uint8_t>(e.stream.begin(), e.stream.begin() + e.data_size));
+  EXPECT_EQ(taken->crc32, test::crc_of(e.content));
+  EXPECT_EQ(taken->uncompressed_size, e.content.size());
+  auto rest = input.take(7);
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(load_le32(*rest, 0), zip_local_header_signature);
+  EXPECT_EQ((*rest)[4], 1);
+  EXPECT_FALSE(input.fill(1));
+}
 
 TEST(DeflateEnd, TakesTheDataAndItsDescriptorWhateverTheChunks) {
-  const EntryBytes e = entry_then_next(300000);
-  const std::size_t data_size = e.stream.size() - 16 - 7;
+  const EntryBytes e = small_entry();
   for (std::size_t chunk : {std::size_t{1} << 20, std::size_t{4093}, std::size_t{7}}) {
     SCOPED_TRACE(chunk);
     StreamInput input(queued(e.stream, chunk));
-    auto taken = take_deflate_data(input, false, 16u << 20);
-    ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->data, std::vector<std::uint8_t>(e.stream.begin(), e.stream.begin() + data_size));
-    EXPECT_EQ(taken->crc32, test::crc_of(e.content));
-    EXPECT_EQ(taken->uncompressed_size, e.content.size());
-    auto rest = input.take(7);
-    ASSERT_TRUE(rest);
-    EXPECT_EQ(load_le32(*rest, 0), zip_local_header_signature);
+    expect_taken(input, e);
+  }
+}
+
+TEST(DeflateEnd, DataOverManyChunksEndsWhereverTheChunksAreCut) {
+  // Cuts around the end: inside the descriptor's signature, its fields and the next signature, and
+  // just after it; a small first chunk leaves the buffer nearly empty.
+  const EntryBytes e = large_entry();
+  const std::size_t end = e.data_size;
+  const std::vector<std::vector<std::size_t>> cuts = {
+      {}, {end - 1}, {end + 2}, {end + 10}, {end + 17}, {end + 20}, {end + 23}, {5, end - 3}, {(2u << 20) + 1},
+  };
+  for (const auto& c : cuts) {
+    SCOPED_TRACE(c.empty() ? 0 : c.back());
+    StreamInput input(cut_at(e.stream, c));
+    expect_taken(input, e);
   }
 }
 
 TEST(DeflateEnd, LeavesTheInputAsItWasWhenNoEndComesInReach) {
-  const EntryBytes e = entry_then_next(300000);
-  const std::size_t data_size = e.stream.size() - 16 - 7;
+  const EntryBytes small = small_entry();
+  const EntryBytes large = large_entry();
   struct Case {
     const char* what;
     std::vector<std::uint8_t> bytes;
     std::size_t limit;
   };
   const Case cases[] = {
-      {"the end lies past the limit", e.stream, data_size - 1},
-      {"the input ends before a descriptor", std::vector<std::uint8_t>(e.stream.begin(), e.stream.begin() + data_size + 10),
-       16u << 20},
+      {"the end lies past the limit", small.stream, small.data_size - 1},
+      {"the input ends before a descriptor",
+       std::vector<std::uint8_t>(small.stream.begin(), small.stream.begin() + small.data_size + 10), 16u << 20},
+      {"the end of data over many chunks lies past the limit", large.stream, large.data_size - 1},
+      {"data over many chunks ends before a descriptor",
+       std::vector<std::uint8_t>(large.stream.begin(), large.stream.begin() + large.data_size + 10), 16u << 20},
   };
   for (const Case& c : cases) {
     for (std::size_t chunk : {std::size_t{1} << 20, std::size_t{5000}}) {
@@ -111,18 +167,22 @@ TEST(DeflateEnd, LargeAndSmallDescriptorEntriesComeOutWhole) {
   // Larger than a worker may hold: decoded on the calling thread, written through blocks of its own.
   const auto large = test::random_bytes((16u << 20) + 5000, 11);
   const auto text = test::compressible_bytes(2u << 20, 5);
+  // Held by a worker in the chunks it came in.
+  const auto chunked = test::random_bytes((5u << 20) + 3, 12);
   const auto archive = test::build_stream_zip({
       {.name = "large.bin", .content = large, .descriptor = test::Descriptor::Signed, .data = stored_deflate(large)},
       {.name = "text.txt", .content = text, .descriptor = test::Descriptor::Signed},
+      {.name = "chunked.bin", .content = chunked, .descriptor = test::Descriptor::Signed},
       {.name = "tiny.txt", .content = {'x'}, .descriptor = test::Descriptor::Signed},
   });
   test::TempDir dir;
   const auto run = test::run_stream(archive, test::to_folder(dir / "out"));
   ASSERT_EQ(test::describe(run.result), "success");
   const auto tree = test::read_tree(dir / "out");
-  ASSERT_EQ(tree.size(), 3u);
+  ASSERT_EQ(tree.size(), 4u);
   EXPECT_TRUE(tree.at("large.bin") == large);
   EXPECT_TRUE(tree.at("text.txt") == text);
+  EXPECT_TRUE(tree.at("chunked.bin") == chunked);
   EXPECT_EQ(tree.at("tiny.txt"), std::vector<std::uint8_t>{'x'});
 }
 
