@@ -135,6 +135,21 @@ class KeptPiece final : public HeldPiece {
   std::size_t size_;
 };
 
+constexpr std::size_t copy_block = 256u << 10;        // the blocks small entries' copies share
+constexpr std::size_t shared_copy_limit = 16u << 10;  // larger copies get memory of their own
+
+// Part of a block that several small entries' copies share.
+class BlockPiece final : public HeldPiece {
+ public:
+  BlockPiece(std::shared_ptr<const std::uint8_t[]> block, std::span<const std::uint8_t> bytes)
+      : block_(std::move(block)), bytes_(bytes) {}
+  std::span<const std::uint8_t> bytes() const override { return bytes_; }
+
+ private:
+  std::shared_ptr<const std::uint8_t[]> block_;
+  std::span<const std::uint8_t> bytes_;
+};
+
 // The data of one entry taken chunk by chunk as it arrives, without copying it, and the search for its
 // end: every position is looked at once, when the record that would start there is all here.
 class PieceScan {
@@ -244,7 +259,21 @@ class PieceScan {
 
 }  // namespace
 
-std::optional<HeldEntryData> take_deflate_data(StreamInput& input, bool zip64, std::size_t limit) {
+std::unique_ptr<HeldPiece> HeldCopies::copy(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > shared_copy_limit) return std::make_unique<KeptPiece>(bytes);
+  if (!block_ || copy_block - used_ < bytes.size()) {
+    // Written only here, before the jobs that read it are submitted; never cleared, as every byte
+    // handed out is written first.
+    block_ = std::make_shared_for_overwrite<std::uint8_t[]>(copy_block);
+    used_ = 0;
+  }
+  std::uint8_t* at = block_.get() + used_;
+  if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+  used_ += bytes.size();
+  return std::make_unique<BlockPiece>(block_, std::span<const std::uint8_t>(at, bytes.size()));
+}
+
+std::optional<HeldEntryData> take_deflate_data(StreamInput& input, bool zip64, std::size_t limit, HeldCopies& copies) {
   const EndRecord record(zip64);
   HeldEntryData taken;
   auto found = [&](std::span<const std::uint8_t> descriptor) {
@@ -262,7 +291,7 @@ std::optional<HeldEntryData> take_deflate_data(StreamInput& input, bool zip64, s
       if (hit == nullptr) break;
       p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
       if (record.ends_data(bytes.subspan(p, record.length), p)) {
-        taken.data.assign(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(p));
+        taken.pieces.push_back(copies.copy(bytes.first(p)));
         found(bytes.subspan(p, record.descriptor));
         input.consume(p + record.descriptor);
         return taken;

@@ -90,14 +90,27 @@ ArchiveResult skip_entry_data(StreamInput& input, const LocalEntry& entry, Entry
 // where the data ends unless it was made to hold such bytes itself, so the worker that decodes it checks
 // that the stream ends exactly there (UnzipJob::exact_end). The data and the descriptor are consumed;
 // when no such end comes within the limit (or the input ends first), nothing is: the input is as it was.
-// Data that was all in the input's buffer is copied out; longer data is kept in the chunks it came in.
+// Data that was all in the input's buffer is copied out through `copies`; longer data is kept in the
+// chunks it came in.
 struct HeldEntryData {
-  std::vector<std::uint8_t> data;
-  std::vector<std::unique_ptr<HeldPiece>> pieces;  // the data after `data`, in order
+  std::vector<std::unique_ptr<HeldPiece>> pieces;  // the compressed bytes, in order
   std::uint64_t uncompressed_size = 0;
   std::uint32_t crc32 = 0;
 };
-std::optional<HeldEntryData> take_deflate_data(StreamInput& input, bool zip64, std::size_t limit);
+
+// Copies of entries' compressed bytes for the workers. Small ones share blocks (a block goes when the last
+// job holding a part of it is done), so that thousands of small entries cost a few allocations instead of
+// one each on the thread every entry passes through. One thread; the pieces may go on any.
+class HeldCopies {
+ public:
+  std::unique_ptr<HeldPiece> copy(std::span<const std::uint8_t> bytes);
+
+ private:
+  std::shared_ptr<std::uint8_t[]> block_;
+  std::size_t used_ = 0;  // bytes of the block handed out
+};
+
+std::optional<HeldEntryData> take_deflate_data(StreamInput& input, bool zip64, std::size_t limit, HeldCopies& copies);
 
 // Decodes one raw DEFLATE stream from the input into the sink. Known size: reads at most
 // compressed_size bytes and the stream must take exactly that many. Otherwise the stream ends where its

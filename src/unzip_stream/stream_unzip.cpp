@@ -113,13 +113,16 @@ class StreamExtraction {
         OutputPlacement::discard(slot);
         return std::unexpected(std::move(data).error());
       }
-      HeldEntryData known{std::vector<std::uint8_t>(data->begin(), data->end()), {}, e.uncompressed_size, e.crc32};
+      HeldEntryData known;
+      known.pieces.push_back(copies_.copy(*data));
+      known.uncompressed_size = e.uncompressed_size;
+      known.crc32 = e.crc32;
       return hand_over(e, std::move(slot), std::move(shown), std::move(known), false);
     }
     // The size of DEFLATE data comes only at its end; finding that end ahead lets a worker decode the
     // entry while this thread goes on to the next one.
     if (e.method == zip_method_deflate) {
-      if (auto taken = take_deflate_data(input_, e.zip64, unzip_worker_entry_limit))
+      if (auto taken = take_deflate_data(input_, e.zip64, unzip_worker_entry_limit, copies_))
         return hand_over(e, std::move(slot), std::move(shown), std::move(*taken), true);
     }
     return decode_here(e, std::move(slot));
@@ -132,7 +135,6 @@ class StreamExtraction {
                           bool exact_end) {
     UnzipJob job;
     job.name = std::move(shown);
-    job.data = std::move(taken.data);
     job.pieces = std::move(taken.pieces);
     if (slot.path) job.slot = std::move(slot);
     job.uncompressed_size = taken.uncompressed_size;
@@ -189,6 +191,7 @@ class StreamExtraction {
   BlockWriter writer_;
   // Entries written together share their DOS times.
   DosTimeCache times_;
+  HeldCopies copies_;
 };
 
 std::expected<std::uint64_t, ArchiveError> extract_stream(ChunkInput chunks, const ExtractRequest& request,

@@ -4,6 +4,7 @@
 // thread through the write-behind output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/bytes.hpp"
@@ -93,13 +94,14 @@ ChunkInput cut_at(std::span<const std::uint8_t> bytes, std::vector<std::size_t> 
 }
 
 std::vector<std::uint8_t> joined(const HeldEntryData& taken) {
-  std::vector<std::uint8_t> all = taken.data;
+  std::vector<std::uint8_t> all;
   for (const auto& piece : taken.pieces) all.insert(all.end(), piece->bytes().begin(), piece->bytes().end());
   return all;
 }
 
 void expect_taken(StreamInput& input, const EntryBytes& e) {
-  auto taken = take_deflate_data(input, false, 16u << 20);
+  HeldCopies copies;
+  auto taken = take_deflate_data(input, false, 16u << 20, copies);
   ASSERT_TRUE(taken);
   EXPECT_TRUE(joined(*taken) == std::vector<std::uint8_t>(e.stream.begin(), e.stream.begin() + e.data_size));
   EXPECT_EQ(taken->crc32, test::crc_of(e.content));
@@ -135,6 +137,25 @@ TEST(DeflateEnd, DataOverManyChunksEndsWhereverTheChunksAreCut) {
   }
 }
 
+// Small copies share blocks, a copy that does not fit starts the next one, and a large copy has memory of
+// its own; every piece keeps its bytes whatever is copied after it.
+TEST(DeflateEnd, CopiesOfSmallEntriesShareBlocksAndStayWhole) {
+  HeldCopies copies;
+  std::vector<std::unique_ptr<HeldPiece>> pieces;
+  std::vector<std::vector<std::uint8_t>> sources;
+  const std::size_t sizes[] = {0, 1, 16u << 10, 1000, (16u << 10) + 1, 5000, 100};
+  for (int round = 0; round < 40; ++round) {
+    for (std::size_t size : sizes) {
+      sources.push_back(test::random_bytes(size, sources.size() + 1));
+      pieces.push_back(copies.copy(sources.back()));
+    }
+  }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const auto bytes = pieces[i]->bytes();
+    ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), sources[i].begin(), sources[i].end())) << i;
+  }
+}
+
 TEST(DeflateEnd, LeavesTheInputAsItWasWhenNoEndComesInReach) {
   const EntryBytes small = small_entry();
   const EntryBytes large = large_entry();
@@ -155,7 +176,8 @@ TEST(DeflateEnd, LeavesTheInputAsItWasWhenNoEndComesInReach) {
     for (std::size_t chunk : {std::size_t{1} << 20, std::size_t{5000}}) {
       SCOPED_TRACE(c.what);
       StreamInput input(queued(c.bytes, chunk));
-      EXPECT_FALSE(take_deflate_data(input, false, c.limit));
+      HeldCopies copies;
+      EXPECT_FALSE(take_deflate_data(input, false, c.limit, copies));
       input.fill(c.bytes.size() + 1);
       const auto left = input.available();
       EXPECT_TRUE(left.size() == c.bytes.size() && std::equal(left.begin(), left.end(), c.bytes.begin()));

@@ -3,6 +3,7 @@
 // the receiving end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "core/channel.hpp"
@@ -115,6 +116,51 @@ TEST(StreamInput, GivesBackRecentlyConsumedBytesAfterACompaction) {
   ASSERT_GE(input.available().size(), 8u);
   EXPECT_TRUE(counts_from(input.available().first(8), at - 8));
   EXPECT_FALSE(input.give_back(stream_buffer_start));
+}
+
+// A reader that keeps whole chunks: first what the buffer left of a chunk it took only in part, then
+// the chunks as they were sent, the empty ones left out.
+TEST(StreamInput, HandsOverTheRestOfTheInputChunkByChunk) {
+  std::size_t total = 0;
+  StreamInput input(queued({3u << 20, 0, 7}, &total));
+  ASSERT_TRUE(input.fill(1));
+  const std::size_t in_buffer = input.available().size();
+  ASSERT_LT(in_buffer, 3u << 20);
+  input.consume(in_buffer);
+  auto rest = input.take_chunk();
+  ASSERT_TRUE(rest);
+  EXPECT_EQ(rest->size(), (3u << 20) - in_buffer);
+  EXPECT_TRUE(counts_from(rest->span(), in_buffer));
+  auto last = input.take_chunk();
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->size(), 7u);
+  EXPECT_TRUE(counts_from(last->span(), 3u << 20));
+  EXPECT_FALSE(input.take_chunk());
+  EXPECT_TRUE(input.ended());
+}
+
+// Bytes put back in several parts come before the unread ones, in order, whether they fit where the
+// consumed bytes were, at the start of an empty buffer, or only in a larger one.
+TEST(StreamInput, PutsBackBytesKeptInSeveralParts) {
+  struct Case {
+    std::size_t consumed;  // of a 1 MiB chunk
+    std::size_t first, second;
+  };
+  const Case cases[] = {{1000, 300, 200}, {1u << 20, 300, 200}, {1u << 20, 3u << 20, 5}, {1000, 2u << 20, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.consumed << " " << c.first << " " << c.second);
+    StreamInput input(queued({1u << 20}));
+    ASSERT_TRUE(input.take(c.consumed));
+    const std::vector<std::uint8_t> a(c.first, 0xA1), b(c.second, 0xB2);
+    const std::span<const std::uint8_t> parts[] = {a, b};
+    input.unread(parts);
+    ASSERT_TRUE(input.fill(c.first + c.second + (1u << 20) - c.consumed));
+    const auto all = input.available();
+    ASSERT_EQ(all.size(), c.first + c.second + (1u << 20) - c.consumed);
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), all.begin()));
+    EXPECT_TRUE(std::equal(b.begin(), b.end(), all.begin() + static_cast<std::ptrdiff_t>(c.first)));
+    EXPECT_TRUE(counts_from(all.subspan(c.first + c.second), c.consumed));
+  }
 }
 
 TEST(StreamInput, ReleaseMakesTheProducerSeeABrokenPipe) {
