@@ -74,8 +74,8 @@ std::string damaged_entry_message(std::string_view name);
 // "extraction thread failed" in the interface language.
 std::string worker_fault_message();
 
-// Compressed bytes that a job holds in a buffer it owns, freed with the job: a received chunk handed
-// over as it is instead of copied.
+// Compressed bytes that a job holds in memory it owns or shares, freed with the job or before: a received
+// chunk handed over as it is instead of copied, or a part of a block that small entries share.
 class HeldPiece {
  public:
   virtual ~HeldPiece() = default;
@@ -87,7 +87,7 @@ struct UnzipJob {
   std::string name;                  // the safe relative path, for messages
   std::vector<std::uint8_t> data;    // the compressed bytes, when held in memory
   // Or, for a stored or deflated entry the pool decodes itself, the compressed bytes in pieces, in order;
-  // each is freed, and leaves the queue budget, as soon as it is decoded.
+  // each but the last is freed, and leaves the queue budget, as soon as it is decoded.
   std::vector<std::unique_ptr<HeldPiece>> pieces;
   std::optional<ArchiveRange> range; // else where the worker reads them
   // An entry that the archive reader decodes (encrypted, another method, or over 16 MiB compressed):
