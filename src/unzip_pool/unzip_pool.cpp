@@ -82,9 +82,10 @@ bool job_is_heavy(const UnzipJob& job) {
 // pieces), or its range of the archive read into the thread's input block.
 class JobInput {
  public:
-  // released: told the size of each piece as it is freed.
-  JobInput(UnzipJob& job, std::span<std::uint8_t> block, std::function<void(std::uint64_t)> released)
-      : block_(block), pieces_(job.pieces), released_(std::move(released)) {
+  // budget: the pool whose queue budget each freed piece leaves, its bytes counted in `released`; none
+  // for a job run directly, which was never in it.
+  JobInput(UnzipJob& job, std::span<std::uint8_t> block, UnzipPool* budget, std::uint64_t& released)
+      : block_(block), pieces_(job.pieces), budget_(budget), released_(released) {
     if (job.range) {
       range_ = *job.range;
     } else {
@@ -96,7 +97,7 @@ class JobInput {
   IoResult<std::span<const std::uint8_t>> pending() {
     while (held_.empty() && next_piece_ < pieces_.size()) {
       release_current();
-      current_ = next_piece_;
+      in_piece_ = true;
       held_ = pieces_[next_piece_++]->bytes().subspan(piece_offset_);
       piece_offset_ = 0;
     }
@@ -139,12 +140,14 @@ class JobInput {
 
   // The piece the pending bytes lay in, once none of them are left there.
   void release_current() {
-    if (current_) release(*std::exchange(current_, std::nullopt));
+    if (std::exchange(in_piece_, false)) release(next_piece_ - 1);
   }
   void release(std::size_t i) {
     const std::uint64_t size = pieces_[i]->bytes().size();
     pieces_[i].reset();
-    released_(size);
+    if (budget_ == nullptr) return;
+    released_ += size;
+    budget_->release_bytes(size);
   }
 
   // Moves the pending bytes to the block's start and reads from the archive after them.
@@ -165,8 +168,9 @@ class JobInput {
   ArchiveRange range_;
   std::span<const std::uint8_t> held_;
   std::span<std::unique_ptr<HeldPiece>> pieces_;
-  std::function<void(std::uint64_t)> released_;
-  std::optional<std::size_t> current_;  // the piece the pending bytes lie in
+  UnzipPool* budget_;
+  std::uint64_t& released_;
+  bool in_piece_ = false;               // the pending bytes lie in the piece before next_piece_
   std::size_t next_piece_ = 0;          // the first piece not yet pending
   std::size_t piece_offset_ = 0;        // bytes of that piece already copied into the block
 };
@@ -257,12 +261,8 @@ IoResult<void> copy_entry(Reader& entry, std::span<std::uint8_t> buffer, Extract
 }
 
 ArchiveResult decode_job(UnzipPool& pool, UnzipJob& job, UnzipSink& sink, UnzipScratch& scratch) {
-  // A queued job's bytes leave the budget as they are decoded; one run directly was never in it.
-  JobInput input(job, scratch.input, [&](std::uint64_t bytes) {
-    if (job.seq == 0) return;
-    scratch.released_bytes += bytes;
-    pool.release_bytes(bytes);
-  });
+  // A queued job's bytes leave the budget as they are decoded; one run directly (seq 0) was never in it.
+  JobInput input(job, scratch.input, job.seq != 0 ? &pool : nullptr, scratch.released_bytes);
   const std::span<std::uint8_t> buffer = scratch.buffer;
   StepDecoder& inflater = *scratch.inflater;
   if (job.deflated) BROSK_TRY(reset_inflater(inflater));

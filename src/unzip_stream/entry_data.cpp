@@ -28,18 +28,24 @@ ArchiveResult copy_stored(StreamInput& input, std::uint64_t size, EntrySink& sin
   return {};
 }
 
+// The first position p in [from, to) where a signature may start (every one starts with 'P') and
+// `holds(p)`, or to.
+template <class Holds>
+std::size_t scan_signatures(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to, Holds holds) {
+  for (std::size_t p = from; p < to; ++p) {
+    const void* hit = std::memchr(bytes.data() + p, 0x50, to - p);
+    if (hit == nullptr) return to;
+    p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
+    if (holds(p)) return p;
+  }
+  return to;
+}
+
 // The first position p < limit where the descriptor signature starts in bytes (which hold at least
 // limit + 3 bytes), or limit.
 std::size_t find_signature(std::span<const std::uint8_t> bytes, std::size_t limit) {
-  std::size_t p = 0;
-  while (p < limit) {
-    const void* hit = std::memchr(bytes.data() + p, 0x50, limit - p);
-    if (hit == nullptr) return limit;
-    p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
-    if (load_le32(bytes, p) == zip_descriptor_signature) return p;
-    ++p;
-  }
-  return limit;
+  return scan_signatures(bytes, 0, limit,
+                         [&](std::size_t p) { return load_le32(bytes, p) == zip_descriptor_signature; });
 }
 
 std::uint64_t load_size(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t width) {
@@ -178,17 +184,10 @@ class PieceScan {
       const auto bytes = pieces_[at_]->bytes();
       const std::uint64_t start = starts_[at_];
       const std::size_t to = static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size(), stop - start));
-      for (std::size_t p = static_cast<std::size_t>(looked_ - start); p < to;) {
-        const void* hit = std::memchr(bytes.data() + p, 0x50, to - p);
-        if (hit == nullptr) break;
-        p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
-        if (ends_at(start + p)) {
-          looked_ = start + p;
-          return looked_;
-        }
-        ++p;
-      }
-      looked_ = start + to;
+      const std::size_t p = scan_signatures(bytes, static_cast<std::size_t>(looked_ - start), to,
+                                            [&](std::size_t at) { return ends_at(start + at); });
+      looked_ = start + p;
+      if (p < to) return looked_;
     }
     return std::nullopt;
   }
@@ -286,17 +285,13 @@ std::optional<HeldEntryData> take_deflate_data(StreamInput& input, bool zip64, s
   std::size_t looked = 0;
   if (bytes.size() >= record.length) {
     looked = std::min(bytes.size() - record.length + 1, limit + 1);
-    for (std::size_t p = 0; p < looked;) {
-      const void* hit = std::memchr(bytes.data() + p, 0x50, looked - p);
-      if (hit == nullptr) break;
-      p = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
-      if (record.ends_data(bytes.subspan(p, record.length), p)) {
-        taken.pieces.push_back(copies.copy(bytes.first(p)));
-        found(bytes.subspan(p, record.descriptor));
-        input.consume(p + record.descriptor);
-        return taken;
-      }
-      ++p;
+    const std::size_t p = scan_signatures(
+        bytes, 0, looked, [&](std::size_t at) { return record.ends_data(bytes.subspan(at, record.length), at); });
+    if (p < looked) {
+      taken.pieces.push_back(copies.copy(bytes.first(p)));
+      found(bytes.subspan(p, record.descriptor));
+      input.consume(p + record.descriptor);
+      return taken;
     }
     if (looked > limit) return std::nullopt;
   }
